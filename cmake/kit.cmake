@@ -1,0 +1,97 @@
+# Assembles the kit at build/kit: bin/, include/, obj-tui/, obj-gui/.
+
+file(GLOB_RECURSE KIT_HEADERS CONFIGURE_DEPENDS
+  RELATIVE ${CMAKE_SOURCE_DIR}/user/napi/include ${CMAKE_SOURCE_DIR}/user/napi/include/*.h)
+set(KIT_OUTPUTS "")
+foreach(h ${KIT_HEADERS})
+  set(out ${KIT_DIR}/include/${h})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/user/napi/include/${h} ${out}
+    DEPENDS ${CMAKE_SOURCE_DIR}/user/napi/include/${h} VERBATIM)
+  list(APPEND KIT_OUTPUTS ${out})
+endforeach()
+file(GLOB TOP_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/*.h)
+foreach(h ${TOP_HEADERS})
+  get_filename_component(name ${h} NAME)
+  set(out ${KIT_DIR}/include/${name})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${h} ${out} DEPENDS ${h} VERBATIM)
+  list(APPEND KIT_OUTPUTS ${out})
+endforeach()
+
+# kit_copy(<file> <folder> [<folder>...]): copy one built file into kit folders.
+function(kit_copy file)
+  get_filename_component(name ${file} NAME)
+  foreach(folder ${ARGN})
+    set(out ${KIT_DIR}/${folder}/${name})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${out} DEPENDS ${file} VERBATIM)
+    set_property(GLOBAL APPEND PROPERTY KIT_FILES ${out})
+  endforeach()
+endfunction()
+
+foreach(obj ${RT_OBJECTS})
+  get_filename_component(name ${obj} NAME)
+  if(name STREQUAL "termentry.cpp.o")
+    kit_copy(${obj} obj-tui)
+  else()
+    kit_copy(${obj} obj-tui obj-gui)
+  endif()
+endforeach()
+kit_copy(${ALLOC_ARCHIVE} obj-tui obj-gui)
+kit_copy(${WIN_START_OBJECT} obj-gui)
+get_property(KIT_FILES GLOBAL PROPERTY KIT_FILES)
+add_custom_target(kit ALL DEPENDS ${KIT_OUTPUTS} ${KIT_FILES})
+
+set(KIT_ENV PATH=${LLVM_BIN}:$ENV{PATH})
+
+# kit_image(<name> <source> [GUI]): builds an image from one source with the kit,
+# exactly as a user would: the driver run inside build/kit. Defines target <name>
+# and sets <name>_IMAGE in the caller to the image's path.
+function(kit_image name src)
+  cmake_parse_arguments(K "GUI" "" "FLAGS" ${ARGN})
+  get_filename_component(ext ${src} EXT)
+  if(ext STREQUAL ".c")
+    set(lang c)
+  else()
+    set(lang cpp)
+  endif()
+  if(K_GUI)
+    set(kind gui)
+  else()
+    set(kind tui)
+  endif()
+  set(img ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
+  set(driver ${KIT_DIR}/bin/trelk-${lang}-${kind})
+  if(TARGET trelk-${lang}-${kind})
+    add_custom_command(OUTPUT ${img}
+      COMMAND ${CMAKE_COMMAND} -E env ${KIT_ENV} ${driver} ${K_FLAGS} ${src} -o ${img}
+      WORKING_DIRECTORY ${KIT_DIR}
+      DEPENDS ${src} kit trelk-${lang}-${kind}
+      COMMENT "kit image ${name}"
+      VERBATIM)
+  else()
+    # Until the driver is built here: the same compile and link it runs.
+    set(std -std=c++11)
+    set(cc ${LLVM_BIN}/clang++)
+    if(lang STREQUAL "c")
+      set(std -std=c11)
+      set(cc ${LLVM_BIN}/clang)
+    endif()
+    set(start ./obj-tui/termentry.cpp.o)
+    if(K_GUI)
+      set(start ./obj-gui/start.cpp.o)
+    endif()
+    add_custom_command(OUTPUT ${img}
+      COMMAND ${cc} --target=x86_64-unknown-elf -Wall -ffreestanding -fno-builtin -m64 ${std}
+              -fno-stack-protector -fno-exceptions -fshort-wchar -nostdinc -I ./include
+              -Wno-writable-strings -D __NORVANE_OS__ -c ${K_FLAGS} ${src} -o ${img}.o
+      COMMAND sh -c "${LLVM_BIN}/ld.lld -m elf_x86_64 -Ttext=0x200000 $(find ./obj-${kind} -name '*.o' ! -name termentry.cpp.o ! -name start.cpp.o | LC_ALL=C sort) ./obj-${kind}/liballoc-x86_64.a ${start} ${img}.o -o ${img}"
+      WORKING_DIRECTORY ${KIT_DIR}
+      DEPENDS ${src} kit
+      COMMENT "kit image ${name}"
+      VERBATIM)
+  endif()
+  add_custom_target(${name} ALL DEPENDS ${img})
+  set(${name}_IMAGE ${img} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,11 @@
+/* Variable arguments: the x86-64 System V list, passed on by reference. */
+#ifndef NORVANE_STDARG_H
+#define NORVANE_STDARG_H
+
+typedef __builtin_va_list va_list;
+#define va_start(ap, last) __builtin_va_start(ap, last)
+#define va_arg(ap, type) __builtin_va_arg(ap, type)
+#define va_end(ap) __builtin_va_end(ap)
+#define va_copy(dst, src) __builtin_va_copy(dst, src)
+
+#endif
