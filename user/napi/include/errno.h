@@ -1,0 +1,2 @@
+/* errno and the error numbers. */
+#include <nposix/errno.h>
