@@ -42,6 +42,15 @@ void prepare_guest_thread();
 // Calls a function of the image with three arguments on the calling thread.
 void call_guest(uint64_t fn, uint64_t a, uint64_t b, uint64_t c);
 
+// Writes the trace line of a call that does not return (exit, exec), before it ends.
+void trace_noreturn(uint64_t nr, const uint64_t a[6]);
+
+// The command line norvane-run was started with, for starting another image
+// in place of the current one with the same options.
+extern int g_argc;
+extern char** g_argv;
+extern int g_image_arg;  // index in g_argv of the image path
+
 // --answer NR=V1,V2,...: scripted results. Returns true and sets *v when the
 // next call of nr is scripted.
 bool scripted_answer(uint64_t nr, int64_t* v);

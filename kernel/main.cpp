@@ -1,0 +1,97 @@
+// norvane-run: runs a kit-built Norvane image on Linux, standing in for the
+// Norvane kernel. Reads the options, loads the image and jumps into it.
+#include "kernel.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+KernelOptions g_opt;
+LoadedImage g_image;
+int g_argc;
+char** g_argv;
+int g_image_arg;
+
+void process_init();
+
+static const char usage[] =
+    "usage: norvane-run [options] app.elf [args...]\n"
+    "Runs a Norvane application image built with the kit.\n"
+    "\n"
+    "  --root DIR            the folder the program sees as \"/\" (default: the current folder)\n"
+    "  --trace FILE|-        write one line per system call to FILE (- for standard error)\n"
+    "  --trace-format raw    trace lines as hex: number, six arguments, result\n"
+    "  --answer NR=V1,V2...  answer the next calls of NR with V1, V2, ... (the last repeats)\n"
+    "                        instead of servicing them\n"
+    "  --serial FILE         where serial output goes (default: standard error)\n"
+    "  --headless            keep windows without showing them\n"
+    "  --snapshot DIR        write each window's picture to DIR as PNG\n"
+    "  --help                show this text\n"
+    "\n"
+    "The exit status is the program's; a program that crashes is reported on\n"
+    "standard error and ends with 128 + the signal number.\n";
+
+void die(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    fputs("norvane-run: ", stderr);
+    vfprintf(stderr, fmt, ap);
+    fputc('\n', stderr);
+    va_end(ap);
+    exit(1);
+}
+
+static const char* need_value(int argc, char** argv, int& i) {
+    if (i + 1 >= argc) die("option %s needs a value (see --help)", argv[i]);
+    return argv[++i];
+}
+
+int main(int argc, char** argv, char** envp) {
+    g_argc = argc;
+    g_argv = argv;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; i++) {
+        const char* o = argv[i];
+        if (!strcmp(o, "--")) {
+            i++;
+            break;
+        } else if (!strcmp(o, "--help")) {
+            fputs(usage, stdout);
+            return 0;
+        } else if (!strcmp(o, "--root")) {
+            g_opt.root = need_value(argc, argv, i);
+        } else if (!strcmp(o, "--trace")) {
+            const char* f = need_value(argc, argv, i);
+            g_opt.trace_fd = !strcmp(f, "-") ? 2 : open(f, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (g_opt.trace_fd < 0) die("cannot open the trace file %s", f);
+        } else if (!strcmp(o, "--trace-format")) {
+            const char* f = need_value(argc, argv, i);
+            if (strcmp(f, "raw") && strcmp(f, "text")) die("unknown trace format %s (raw or text)", f);
+            g_opt.trace_raw = !strcmp(f, "raw");
+        } else if (!strcmp(o, "--answer")) {
+            const char* spec = need_value(argc, argv, i);
+            if (!add_answers(spec)) die("bad --answer %s (expected NR=V1,V2,...)", spec);
+        } else if (!strcmp(o, "--serial")) {
+            g_opt.serial_path = need_value(argc, argv, i);
+        } else if (!strcmp(o, "--headless")) {
+            g_opt.headless = true;
+        } else if (!strcmp(o, "--snapshot")) {
+            g_opt.snapshot_dir = need_value(argc, argv, i);
+        } else {
+            die("unknown option %s (see --help)", o);
+        }
+    }
+    if (i >= argc) {
+        fputs(usage, stderr);
+        return 2;
+    }
+    g_image_arg = i;
+    if (!root_init(g_opt.root)) return 1;
+    if (!load_image(argv[i], &g_image)) return 1;
+    process_init();
+    fflush(stdout);
+    run_image(argc - i, argv + i, envp);
+}

@@ -1,0 +1,311 @@
+// The trap: every `syscall` executed by the image's code raises SIGSYS
+// (seccomp filter on the image's address range); the handler looks the number
+// up in the service tables, runs the service and puts the result in rax.
+// Also: the tracer, scripted answers, fault reports and the jump into the image.
+#include "kernel.h"
+#include "service.h"
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include <sysno.h>
+
+namespace {
+
+constexpr uint64_t MAX_NR = 8192;
+const Service* g_by_nr[MAX_NR];
+bool g_reported[MAX_NR];
+constexpr size_t GUEST_STACK = 8 << 20;
+constexpr size_t SIGNAL_STACK = 1 << 20;
+uint64_t g_stack_lo, g_stack_hi;           // the program's main stack, for overflow reports
+thread_local int64_t t_current_nr = -1;     // the call being serviced on this thread
+
+void build_index() {
+    for (const ServiceFamily* f : {&console_family, &files_family, &process_family, &windows_family, &posix_family})
+        for (size_t i = 0; i < f->count; i++)
+            if (f->rows[i].fn && f->rows[i].nr < MAX_NR) g_by_nr[f->rows[i].nr] = &f->rows[i];
+}
+
+// --- scripted answers ---------------------------------------------------
+struct Script {
+    std::vector<int64_t> values;
+    size_t next = 0;
+};
+std::map<uint64_t, Script> g_scripts;
+
+// --- tracing ------------------------------------------------------------
+struct Line {
+    char buf[2048];
+    size_t n = 0;
+    void add(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        if (n >= sizeof buf) return;
+        va_list ap;
+        va_start(ap, fmt);
+        int k = vsnprintf(buf + n, sizeof buf - n, fmt, ap);
+        va_end(ap);
+        if (k > 0) n = std::min(sizeof buf - 1, n + (size_t)k);
+    }
+    void quoted(const char* s) {
+        if (!s) return add("NULL");
+        add("\"");
+        int i = 0;
+        for (; s[i] && i < 64; i++) {
+            unsigned char c = (unsigned char)s[i];
+            if (c == '\n') add("\\n");
+            else if (c == '\t') add("\\t");
+            else if (c == '"' || c == '\\') add("\\%c", c);
+            else if (c < 32 || c >= 127) add("\\x%02x", c);
+            else add("%c", c);
+        }
+        add(s[i] ? "\"..." : "\"");
+    }
+};
+
+void show_arg(Line& l, char how, uint64_t v) {
+    switch (how) {
+    case 'd': l.add("%ld", (long)v); break;
+    case 'u': l.add("%lu", (unsigned long)v); break;
+    case 's': l.quoted((const char*)v); break;
+    case 'v': {
+        const char* const* vec = (const char* const*)v;
+        if (!vec) return l.add("NULL");
+        l.add("[");
+        int i = 0;
+        for (; vec[i] && i < 8; i++) {
+            if (i) l.add(", ");
+            l.quoted(vec[i]);
+        }
+        l.add(vec[i] ? ", ...]" : "]");
+        break;
+    }
+    default: l.add("0x%lx", (unsigned long)v); break;
+    }
+}
+
+void trace(uint64_t nr, const uint64_t a[6], const Service* s, bool has_result, int64_t r, bool scripted) {
+    if (g_opt.trace_fd < 0) return;
+    Line l;
+    if (g_opt.trace_raw) {
+        l.add("%lx %lx %lx %lx %lx %lx %lx = ", (unsigned long)nr, (unsigned long)a[0], (unsigned long)a[1],
+              (unsigned long)a[2], (unsigned long)a[3], (unsigned long)a[4], (unsigned long)a[5]);
+        if (has_result) l.add("%lx\n", (unsigned long)r);
+        else l.add("?\n");
+    } else {
+        l.add("[%d] %lu %s(", (int)getpid(), (unsigned long)nr, s ? s->name : "unknown");
+        const char* how = s ? s->args : "xxxxxx";
+        bool first = true;
+        for (int i = 0; i < 6 && how[i]; i++) {
+            if (how[i] == '-') continue;
+            if (!first) l.add(", ");
+            first = false;
+            show_arg(l, how[i], a[i]);
+        }
+        l.add(")");
+        if (!has_result) l.add(" = ?\n");
+        else if (r < 0 && r >= -4095) l.add(" = %ld (%s)%s\n", (long)r, strerrorname_np((int)-r) ?: "?", scripted ? " [scripted]" : "");
+        else l.add(" = %ld (0x%lx)%s\n", (long)r, (unsigned long)r, scripted ? " [scripted]" : "");
+    }
+    (void)!write(g_opt.trace_fd, l.buf, l.n);
+}
+
+const char* where(uint64_t pc, char* buf, size_t n) {
+    uint64_t off;
+    const char* fn = image_symbol(pc, &off);
+    if (fn) snprintf(buf, n, "%s+0x%lx", fn, (unsigned long)off);
+    else if (pc >= g_image.lo && pc < g_image.hi) snprintf(buf, n, "the program (no symbol)");
+    else snprintf(buf, n, "norvane-run itself");
+    return buf;
+}
+
+int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t pc) {
+    const Service* s = nr < MAX_NR ? g_by_nr[nr] : nullptr;
+    int64_t r;
+    if (scripted_answer(nr, &r)) {
+        trace(nr, a, s, true, r, true);
+        return r;
+    }
+    if (!s) {
+        if (nr >= MAX_NR || !g_reported[nr]) {
+            if (nr < MAX_NR) g_reported[nr] = true;
+            char w[160];
+            fprintf(stderr, "norvane-run: unknown system call %lu (0x%lx) from %s; answered ENOSYS\n",
+                    (unsigned long)nr, (unsigned long)nr, where(pc, w, sizeof w));
+        }
+        trace(nr, a, s, true, -ENOSYS, false);
+        return -ENOSYS;
+    }
+    int64_t saved = t_current_nr;
+    t_current_nr = (int64_t)nr;
+    r = s->fn(a);
+    t_current_nr = saved;
+    trace(nr, a, s, true, r, false);
+    return r;
+}
+
+void on_sigsys(int, siginfo_t*, void* ctx) {
+    greg_t* g = ((ucontext_t*)ctx)->uc_mcontext.gregs;
+    int saved_errno = errno;
+    uint64_t a[6] = {(uint64_t)g[REG_RDI], (uint64_t)g[REG_RSI], (uint64_t)g[REG_RDX],
+                     (uint64_t)g[REG_R10], (uint64_t)g[REG_R8], (uint64_t)g[REG_R9]};
+    g[REG_RAX] = (greg_t)dispatch((uint64_t)g[REG_RAX], a, (uint64_t)g[REG_RIP]);
+    errno = saved_errno;
+}
+
+const char* signal_text(int sig) {
+    switch (sig) {
+    case SIGSEGV: return "segmentation fault (SIGSEGV)";
+    case SIGBUS: return "bus error (SIGBUS)";
+    case SIGILL: return "illegal instruction (SIGILL)";
+    case SIGFPE: return "arithmetic fault (SIGFPE)";
+    case SIGTRAP: return "breakpoint (SIGTRAP)";
+    default: return "fatal signal";
+    }
+}
+
+// One line naming the signal, the faulting address and the function, then
+// exit with 128 + the signal number, as a shell would report it.
+void on_fault(int sig, siginfo_t* si, void* ctx) {
+    greg_t* g = ((ucontext_t*)ctx)->uc_mcontext.gregs;
+    uint64_t pc = (uint64_t)g[REG_RIP], addr = (uint64_t)si->si_addr;
+    char w[160], msg[512];
+    const char* what = signal_text(sig);
+    if (sig == SIGSEGV && addr >= g_stack_lo - 65536 && addr < g_stack_lo + 4096)
+        what = "stack overflow (SIGSEGV)";
+    int n;
+    if (t_current_nr >= 0 && !(pc >= g_image.lo && pc < g_image.hi))
+        n = snprintf(msg, sizeof msg, "norvane-run: %s: %s at address 0x%lx while servicing system call %ld (bad pointer from the program?)\n",
+                     g_image.path, what, (unsigned long)addr, (long)t_current_nr);
+    else
+        n = snprintf(msg, sizeof msg, "norvane-run: %s: %s at address 0x%lx in %s (pc 0x%lx)\n", g_image.path, what,
+                     (unsigned long)addr, where(pc, w, sizeof w), (unsigned long)pc);
+    (void)!write(2, msg, (size_t)n);
+    _exit(128 + sig);
+}
+
+void install_filter() {
+    // Trap a syscall when its instruction lies in [lo, hi) of the image. The
+    // loader keeps images below 1 TiB, within one 4 GiB-aligned window here.
+    uint32_t hi_word = (uint32_t)(g_image.lo >> 32);
+    uint32_t lo32 = (uint32_t)g_image.lo, last32 = (uint32_t)(g_image.hi - 1);
+    struct sock_filter f[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, instruction_pointer) + 4),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, hi_word, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, instruction_pointer)),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, lo32, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, last32, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+    };
+    struct sock_fprog prog = {(unsigned short)(sizeof f / sizeof f[0]), f};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        die("cannot set no-new-privileges: %s", strerror(errno));
+    if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &prog) != 0)
+        die("cannot install the system-call trap (seccomp): %s", strerror(errno));
+}
+
+void install_handlers() {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = on_sigsys;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGSYS, &sa, nullptr);
+    sa.sa_sigaction = on_fault;
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+bool scripted_answer(uint64_t nr, int64_t* v) {
+    auto it = g_scripts.find(nr);
+    if (it == g_scripts.end()) return false;
+    Script& s = it->second;
+    *v = s.values[std::min(s.next, s.values.size() - 1)];
+    if (s.next < s.values.size()) s.next++;
+    return true;
+}
+
+bool add_answers(const char* spec) {
+    char* end;
+    unsigned long long nr = strtoull(spec, &end, 0);
+    if (end == spec || *end != '=') return false;
+    Script s;
+    const char* p = end + 1;
+    for (;;) {
+        long long v = strtoll(p, &end, 0);
+        if (end == p) {  // values above INT64_MAX, written in hex
+            unsigned long long u = strtoull(p, &end, 0);
+            if (end == p) return false;
+            v = (long long)u;
+        }
+        s.values.push_back(v);
+        if (*end == 0) break;
+        if (*end != ',') return false;
+        p = end + 1;
+    }
+    g_scripts[nr] = s;
+    return true;
+}
+
+void prepare_guest_thread() {
+    stack_t ss;
+    ss.ss_sp = mmap(nullptr, SIGNAL_STACK, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (ss.ss_sp == MAP_FAILED) die("cannot allocate a signal stack");
+    ss.ss_size = SIGNAL_STACK;
+    ss.ss_flags = 0;
+    sigaltstack(&ss, nullptr);
+}
+
+void call_guest(uint64_t fn, uint64_t a, uint64_t b, uint64_t c) {
+    ((void (*)(uint64_t, uint64_t, uint64_t))fn)(a, b, c);
+}
+
+void trace_noreturn(uint64_t nr, const uint64_t a[6]) {
+    trace(nr, a, nr < MAX_NR ? g_by_nr[nr] : nullptr, false, 0, false);
+}
+
+[[noreturn]] void run_image(int argc, char** argv, char** envp) {
+    build_index();
+    prepare_guest_thread();
+    install_handlers();
+    // The program's stack, with a guard page below it.
+    char* stack = (char*)mmap(nullptr, GUEST_STACK + 4096, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (stack == MAP_FAILED) die("cannot allocate the program's stack");
+    mprotect(stack, 4096, PROT_NONE);
+    g_stack_lo = (uint64_t)stack + 4096;
+    g_stack_hi = (uint64_t)stack + 4096 + GUEST_STACK;
+    install_filter();
+    // Switch to the program's stack and call entry(argc, argv, envp); the
+    // entry never returns (every path ends in exit).
+    uint64_t top = (g_stack_hi - 64) & ~(uint64_t)15;
+    __asm__ volatile(
+        "mov %0, %%rsp\n"
+        "xor %%ebp, %%ebp\n"
+        "call *%1\n"
+        "ud2\n"
+        :
+        : "r"(top), "r"(g_image.entry), "D"((uint64_t)argc), "S"(argv), "d"(envp)
+        : "memory");
+    __builtin_unreachable();
+}

@@ -1,0 +1,5 @@
+// close: releases a descriptor (Linux close).
+#include <nposix/syscall_ret.h>
+#include <sysgate.h>
+
+extern "C" int close(int fd) { return (int)__nerrmap(enter_syscall(SYS_CLOSE, (int64_t)fd, 0, 0, 0, 0, 0)); }

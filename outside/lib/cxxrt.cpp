@@ -1,0 +1,75 @@
+// What C++ programs built with the kit's flags need: operator new and delete
+// over the allocator, guarded local statics, pure-virtual calls, and the
+// type-information vtables that classes with virtual functions refer to.
+#include <liballoc/alloc.h>
+#include <sysgate.h>
+
+namespace std {
+enum class align_val_t : size_t {};
+struct nothrow_t {
+    explicit nothrow_t() = default;
+};
+}  // namespace std
+
+namespace {
+[[noreturn]] void fatal(const char* msg) {
+    enter_syscall(SYS_OUTPUTSERIAL, (uint64_t)msg, 0, 0, 0, 0, 0);
+    for (;;) enter_syscall(SYS_EXIT, 134, 0, 0, 0, 0, 0);
+}
+
+void* must(void* p) {
+    if (!p) fatal("out of memory in operator new: the program is stopped\n");
+    return p;
+}
+
+// Over-aligned blocks keep the allocator's pointer just below the block.
+void* alloc_aligned(size_t n, size_t align) {
+    if (align <= 16) return malloc(n);
+    char* raw = (char*)malloc(n + align + sizeof(void*));
+    if (!raw) return nullptr;
+    uintptr_t p = ((uintptr_t)raw + sizeof(void*) + align - 1) & ~(uintptr_t)(align - 1);
+    ((void**)p)[-1] = raw;
+    return (void*)p;
+}
+
+void free_aligned(void* p, size_t align) {
+    if (!p) return;
+    free(align <= 16 ? p : ((void**)p)[-1]);
+}
+}  // namespace
+
+void* operator new(size_t n) { return must(malloc(n)); }
+void* operator new[](size_t n) { return must(malloc(n)); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return malloc(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return malloc(n); }
+void* operator new(size_t n, std::align_val_t a) { return must(alloc_aligned(n, (size_t)a)); }
+void* operator new[](size_t n, std::align_val_t a) { return must(alloc_aligned(n, (size_t)a)); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete(void* p, std::align_val_t a) noexcept { free_aligned(p, (size_t)a); }
+void operator delete[](void* p, std::align_val_t a) noexcept { free_aligned(p, (size_t)a); }
+void operator delete(void* p, size_t, std::align_val_t a) noexcept { free_aligned(p, (size_t)a); }
+void operator delete[](void* p, size_t, std::align_val_t a) noexcept { free_aligned(p, (size_t)a); }
+
+extern "C" {
+// Local statics: the first byte of the guard says "initialised". The runtime
+// runs one thread of the program at a time, so no waiting is needed.
+int __cxa_guard_acquire(uint64_t* guard) { return *(volatile uint8_t*)guard == 0; }
+void __cxa_guard_release(uint64_t* guard) { *(volatile uint8_t*)guard = 1; }
+void __cxa_guard_abort(uint64_t*) {}
+
+void __cxa_pure_virtual(void) { fatal("pure virtual function called: the program is stopped\n"); }
+void __cxa_deleted_virtual(void) { fatal("deleted virtual function called: the program is stopped\n"); }
+}
+
+// Type information of classes points at these vtables. Their entries are
+// never called by programs built without exceptions and dynamic_cast.
+#define TYPEINFO_VTABLE(var, sym) \
+    extern "C" __attribute__((used)) const void* const var[8] __asm__(sym) = {}
+TYPEINFO_VTABLE(vt_class_type_info, "_ZTVN10__cxxabiv117__class_type_infoE");
+TYPEINFO_VTABLE(vt_si_class_type_info, "_ZTVN10__cxxabiv120__si_class_type_infoE");
+TYPEINFO_VTABLE(vt_vmi_class_type_info, "_ZTVN10__cxxabiv121__vmi_class_type_infoE");

@@ -1,0 +1,4 @@
+// errno: one plain global int for the whole program.
+extern "C" {
+int errno;
+}
