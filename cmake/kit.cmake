@@ -67,7 +67,7 @@ function(kit_image name src)
     add_custom_command(OUTPUT ${img}
       COMMAND ${CMAKE_COMMAND} -E env ${KIT_ENV} ${driver} ${K_FLAGS} ${src} -o ${img}
       WORKING_DIRECTORY ${KIT_DIR}
-      DEPENDS ${src} kit trelk-${lang}-${kind}
+      DEPENDS ${src} kit trelk-${lang}-${kind} ${KIT_FILES} ${KIT_OUTPUTS}
       COMMENT "kit image ${name}"
       VERBATIM)
   else()
@@ -88,7 +88,7 @@ function(kit_image name src)
               -Wno-writable-strings -D __NORVANE_OS__ -c ${K_FLAGS} ${src} -o ${img}.o
       COMMAND sh -c "${LLVM_BIN}/ld.lld -m elf_x86_64 -Ttext=0x200000 $(find ./obj-${kind} -name '*.o' ! -name termentry.cpp.o ! -name start.cpp.o | LC_ALL=C sort) ./obj-${kind}/liballoc-x86_64.a ${start} ${img}.o -o ${img}"
       WORKING_DIRECTORY ${KIT_DIR}
-      DEPENDS ${src} kit
+      DEPENDS ${src} kit ${KIT_FILES} ${KIT_OUTPUTS}
       COMMENT "kit image ${name}"
       VERBATIM)
   endif()

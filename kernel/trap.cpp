@@ -132,7 +132,17 @@ const char* where(uint64_t pc, char* buf, size_t n) {
     return buf;
 }
 
-int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t pc) {
+// The function that made a call: the gate's caller when the call came
+// through enter_syscall (its return address is on top of the stack).
+uint64_t caller_pc(const greg_t* g) {
+    uint64_t pc = (uint64_t)g[REG_RIP], off;
+    const char* fn = image_symbol(pc, &off);
+    uint64_t sp = (uint64_t)g[REG_RSP];
+    if (fn && !strcmp(fn, "enter_syscall") && sp >= g_image.lo) return *(const uint64_t*)sp;
+    return pc;
+}
+
+int64_t dispatch(uint64_t nr, const uint64_t a[6], const greg_t* g) {
     const Service* s = nr < MAX_NR ? g_by_nr[nr] : nullptr;
     int64_t r;
     if (scripted_answer(nr, &r)) {
@@ -144,7 +154,7 @@ int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t pc) {
             if (nr < MAX_NR) g_reported[nr] = true;
             char w[160];
             fprintf(stderr, "norvane-run: unknown system call %lu (0x%lx) from %s; answered ENOSYS\n",
-                    (unsigned long)nr, (unsigned long)nr, where(pc, w, sizeof w));
+                    (unsigned long)nr, (unsigned long)nr, where(caller_pc(g), w, sizeof w));
         }
         trace(nr, a, s, true, -ENOSYS, false);
         return -ENOSYS;
@@ -162,7 +172,7 @@ void on_sigsys(int, siginfo_t*, void* ctx) {
     int saved_errno = errno;
     uint64_t a[6] = {(uint64_t)g[REG_RDI], (uint64_t)g[REG_RSI], (uint64_t)g[REG_RDX],
                      (uint64_t)g[REG_R10], (uint64_t)g[REG_R8], (uint64_t)g[REG_R9]};
-    g[REG_RAX] = (greg_t)dispatch((uint64_t)g[REG_RAX], a, (uint64_t)g[REG_RIP]);
+    g[REG_RAX] = (greg_t)dispatch((uint64_t)g[REG_RAX], a, g);
     errno = saved_errno;
 }
 
@@ -252,12 +262,9 @@ bool add_answers(const char* spec) {
     Script s;
     const char* p = end + 1;
     for (;;) {
-        long long v = strtoll(p, &end, 0);
-        if (end == p) {  // values above INT64_MAX, written in hex
-            unsigned long long u = strtoull(p, &end, 0);
-            if (end == p) return false;
-            v = (long long)u;
-        }
+        // Negative values in decimal, or any 64-bit pattern (0x8000000000000002).
+        long long v = *p == '-' ? strtoll(p, &end, 0) : (long long)strtoull(p, &end, 0);
+        if (end == p) return false;
         s.values.push_back(v);
         if (*end == 0) break;
         if (*end != ',') return false;

@@ -2,7 +2,7 @@
 """Runs one command and checks its exit status and output.
 
 expect.py [--exit N] [--out TEXT] [--out-has TEXT]... [--err-has TEXT]...
-          [--err-lacks TEXT]... [--stdin TEXT] [--cwd DIR] -- command...
+          [--err-lacks TEXT]... [--err-count TEXT=N]... [--stdin TEXT] [--cwd DIR] -- command...
 TEXT may use \\n, \\t and \\xNN escapes. Prints what differed and exits 1 on a mismatch.
 """
 import argparse, subprocess, sys
@@ -19,6 +19,7 @@ def main():
     p.add_argument('--out-has', action='append', default=[])
     p.add_argument('--err-has', action='append', default=[])
     p.add_argument('--err-lacks', action='append', default=[])
+    p.add_argument('--err-count', action='append', default=[], help='TEXT=N: TEXT occurs N times in stderr')
     p.add_argument('--stdin', default='')
     p.add_argument('--cwd')
     p.add_argument('--timeout', type=float, default=60)
@@ -36,6 +37,10 @@ def main():
     bad += [f'stdout lacks {t!r}' for t in map(unescape, a.out_has) if t not in out]
     bad += [f'stderr lacks {t!r}' for t in map(unescape, a.err_has) if t not in err]
     bad += [f'stderr has {t!r}' for t in map(unescape, a.err_lacks) if t in err]
+    for spec in a.err_count:
+        text, n = spec.rsplit('=', 1)
+        if err.count(unescape(text)) != int(n):
+            bad.append(f'stderr has {unescape(text)!r} {err.count(unescape(text))} times, expected {n}')
     if bad:
         print('command:', ' '.join(a.cmd))
         print('\n'.join(bad))

@@ -1,19 +1,22 @@
 // The system-call gate and the stack-guard symbols.
 #include <sysgate.h>
 
-// Number in rax, arguments in rdi, rsi, rdx, r10, r8, r9; `syscall` clobbers
-// rcx and r11. The result in rax is returned as it is.
-extern "C" uint64_t enter_syscall(uint64_t nr, uint64_t a1, uint64_t a2, uint64_t a3,
-                                  uint64_t a4, uint64_t a5, uint64_t a6) {
-    register uint64_t r10 __asm__("r10") = a4;
-    register uint64_t r8 __asm__("r8") = a5;
-    register uint64_t r9 __asm__("r9") = a6;
-    uint64_t ret;
-    __asm__ volatile("syscall"
-                     : "=a"(ret)
-                     : "a"(nr), "D"(a1), "S"(a2), "d"(a3), "r"(r10), "r"(r8), "r"(r9)
-                     : "rcx", "r11", "memory");
-    return ret;
+// Number in rax, arguments in rdi, rsi, rdx, r10, r8, r9 (the seventh value
+// of the call, on the stack, is the sixth argument); `syscall` clobbers rcx
+// and r11. The result in rax is returned as it is. No frame: the caller's
+// return address stays at the top of the stack, where fault reports find it.
+extern "C" __attribute__((naked)) uint64_t enter_syscall(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t,
+                                                         uint64_t, uint64_t) {
+    __asm__(
+        "mov %rdi, %rax\n"
+        "mov %rsi, %rdi\n"
+        "mov %rdx, %rsi\n"
+        "mov %rcx, %rdx\n"
+        "mov %r8, %r10\n"
+        "mov %r9, %r8\n"
+        "mov 8(%rsp), %r9\n"
+        "syscall\n"
+        "ret\n");
 }
 
 extern "C" {
