@@ -1,15 +1,26 @@
-// Console services: text output to standard output.
+// Console services: text to standard output, a line or one key from standard
+// input, serial output to standard error or the --serial file.
+#include "guestmem.h"
 #include "kernel.h"
 #include "service.h"
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <sysno.h>
 
 namespace {
+
+// The longest line 7382 stores: longer input is cut here, the rest of the
+// line is read and dropped. The caller's buffer holds INPUT_MAX + 1 bytes.
+constexpr size_t INPUT_MAX = 1023;
+// 7382 and 7383 at the end of standard input.
+constexpr int64_t END_OF_INPUT = -1;
 
 int64_t write_all(int fd, const char* s, size_t n) {
     size_t done = 0;
@@ -22,14 +33,103 @@ int64_t write_all(int fd, const char* s, size_t n) {
     return (int64_t)done;
 }
 
-int64_t sys_output(const uint64_t a[6]) {
-    const char* s = (const char*)a[0];
-    return s ? write_all(1, s, strlen(s)) : -EFAULT;
+// Writes the program's text at p, then suffix; the result is the number of
+// bytes written, or -errno. Read a page at a time (all of a page is mapped or
+// none), so a long text needs no copy of its own size.
+int64_t write_text(int fd, const char* p, const char* suffix) {
+    if (!p) return -EFAULT;
+    int64_t total = 0;
+    for (;;) {
+        char buf[4096];
+        uint64_t at = (uint64_t)p + (uint64_t)total;
+        size_t want = 4096 - (at & 4095);
+        if (guest_read(buf, (const void*)at, want) != 0) return -EFAULT;
+        const char* z = (const char*)memchr(buf, 0, want);
+        int64_t r = write_all(fd, buf, z ? (size_t)(z - buf) : want);
+        if (r < 0) return r;
+        total += r;
+        if (z) break;
+    }
+    int64_t r = write_all(fd, suffix, strlen(suffix));
+    return r < 0 ? r : total + r;
+}
+
+int64_t sys_output(const uint64_t a[6]) { return write_text(1, (const char*)a[0], ""); }
+int64_t sys_printline(const uint64_t a[6]) { return write_text(1, (const char*)a[0], "\n"); }
+int64_t sys_endline(const uint64_t*) { return write_all(1, "\n", 1); }
+
+// One byte of standard input: 0-255, or END_OF_INPUT. Unbuffered, so that
+// nothing after the byte is taken from a later reader (another image, read(0)).
+int64_t read_byte() {
+    unsigned char c;
+    for (;;) {
+        ssize_t k = read(0, &c, 1);
+        if (k == 1) return c;
+        if (k < 0 && errno == EINTR) continue;
+        return END_OF_INPUT;
+    }
+}
+
+// A line without its "\n" (or "\r\n") into the caller's buffer, cut at
+// INPUT_MAX characters; the result is the number of characters stored.
+int64_t sys_input(const uint64_t a[6]) {
+    char line[INPUT_MAX + 1];
+    size_t n = 0;
+    int64_t c = read_byte();
+    if (c == END_OF_INPUT) {
+        char none = 0;
+        return guest_write((void*)a[0], &none, 1) ? -EFAULT : END_OF_INPUT;
+    }
+    for (; c != END_OF_INPUT && c != '\n'; c = read_byte())
+        if (n < INPUT_MAX) line[n++] = (char)c;
+    if (n && line[n - 1] == '\r' && c == '\n') n--;
+    line[n] = 0;
+    return guest_write((void*)a[0], line, n + 1) ? -EFAULT : (int64_t)n;
+}
+
+// One key: from a terminal as soon as it is pressed (no echo, no waiting for
+// Enter; the terminal's settings are restored at once); otherwise the next byte.
+int64_t sys_getch(const uint64_t*) {
+    struct termios saved;
+    if (!isatty(0) || tcgetattr(0, &saved) != 0) return read_byte();
+    struct termios raw = saved;
+    raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(0, TCSANOW, &raw);
+    int64_t c = read_byte();
+    tcsetattr(0, TCSANOW, &saved);
+    return c;
+}
+
+// Standard error, or the --serial file (appended to, so that every process of
+// the run adds its lines), opened on first use.
+int serial_fd() {
+    static int fd = -2;
+    if (!g_opt.serial_path) return 2;
+    if (fd == -2) {
+        fd = open(g_opt.serial_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            fd = -errno;
+            fprintf(stderr, "norvane-run: cannot open the serial file %s: %s\n", g_opt.serial_path, strerror(-fd));
+        }
+    }
+    return fd;
+}
+
+int64_t sys_serial(const uint64_t a[6]) {
+    int fd = serial_fd();
+    return fd < 0 ? fd : write_text(fd, (const char*)a[0], "");
 }
 
 const Service rows[] = {
     {SYS_OUTPUT, "output", sys_output, "s-----"},
+    {SYS_INPUT, "input", sys_input, "x-----"},
+    {SYS_GETCH, "getch", sys_getch, "------"},
+    {SYS_ENDLINE, "endline", sys_endline, "------"},
+    {SYS_PRINTLINE, "printline", sys_printline, "s-----"},
     {SYS_OUTPUTREST, "output_rest", sys_output, "s-----"},
+    {SYS_OUTPUTSERIAL, "output_serial", sys_serial, "s-----"},
 };
 
 }  // namespace

@@ -1,13 +1,315 @@
-// Native file services.
+// Native file services: whole files mapped into the program, folder listings,
+// and calls that create, remove, rename, read and write by path, all inside
+// the Norvane root folder. Results: 0 or a byte count on success, -errno on
+// failure (a null NFILE for 7387). A failed call leaves the disk as it was; a
+// call that succeeds has reached the disk (fsync/fdatasync) before it returns.
+#include "guestmem.h"
 #include "kernel.h"
 #include "service.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <sysno.h>
+#include <termcalls.h>
 
 namespace {
-const Service rows[] = {
-    {0, nullptr, nullptr, nullptr},
+
+// DirNode.filetype codes.
+enum : UINT64 { FT_OTHER = 0, FT_FILE = 1, FT_FOLDER = 2, FT_LINK = 3 };
+
+// Every NFILE handed out: its address -> the length of its mapping, which
+// holds the record, the contents and a zero byte after them.
+std::map<uint64_t, size_t> g_nfiles;
+
+// Closes a descriptor and keeps errno.
+void close_keep(int fd) {
+    int e = errno;
+    close(fd);
+    errno = e;
+}
+
+// Opens a regular file of the program (never blocks on a FIFO).
+int open_regular(uint64_t path, int flags, struct stat* st) {
+    int fd = root_open((const char*)path, flags | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) return fd;
+    int e = fstat(fd, st) != 0 ? errno : S_ISDIR(st->st_mode) ? EISDIR : !S_ISREG(st->st_mode) ? EINVAL : 0;
+    if (e) {
+        close(fd);
+        return -e;
+    }
+    return fd;
+}
+
+// Reads up to n bytes at off, as many as the file has.
+int64_t pread_all(int fd, char* buf, uint64_t n, uint64_t off) {
+    uint64_t got = 0;
+    while (got < n) {
+        ssize_t k = pread(fd, buf + got, std::min<uint64_t>(n - got, 1 << 30), (off_t)(off + got));
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return got ? (int64_t)got : -errno;
+        if (k == 0) break;
+        got += (uint64_t)k;
+    }
+    return (int64_t)got;
+}
+
+int pwrite_all(int fd, const char* buf, uint64_t n, uint64_t off) {
+    uint64_t done = 0;
+    while (done < n) {
+        ssize_t k = pwrite(fd, buf + done, std::min<uint64_t>(n - done, 1 << 30), (off_t)(off + done));
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return k < 0 ? -errno : -EIO;
+        done += (uint64_t)k;
+    }
+    return 0;
+}
+
+// A change of a folder's names reaches the disk.
+int sync_folder(int pathfd) {
+    int fd = openat(pathfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    int r = fsync(fd) == 0 ? 0 : -errno;
+    close(fd);
+    return r;
+}
+
+// 7387: the whole file, read into fresh memory, recorded in an NFILE that
+// shares that memory. Null on any failure.
+int64_t sys_openfile(const uint64_t a[6]) {
+    struct stat st;
+    int fd = open_regular(a[0], O_RDONLY, &st);
+    if (fd < 0) return 0;
+    uint64_t len = (uint64_t)st.st_size;
+    size_t total = sizeof(NFILE) + len + 1;
+    void* map = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
+        close(fd);
+        return 0;
+    }
+    NFILE* f = (NFILE*)map;
+    f->buffer = (char*)map + sizeof(NFILE);
+    int64_t got = pread_all(fd, f->buffer, len, 0);  // fewer if the file shrank meanwhile
+    close(fd);
+    if (got < 0) {
+        munmap(map, total);
+        return 0;
+    }
+    f->length = (UINT64)got;
+    f->buffer[got] = 0;
+    g_nfiles[(uint64_t)map] = total;
+    return (int64_t)map;
+}
+
+// 7388: only a record 7387 handed out and not yet released is freed.
+int64_t sys_closefile(const uint64_t a[6]) {
+    auto it = g_nfiles.find(a[0]);
+    if (it == g_nfiles.end()) return -EINVAL;
+    munmap((void*)it->first, it->second);
+    g_nfiles.erase(it);
+    return 0;
+}
+
+struct Entry {
+    std::string name;
+    UINT64 length, type;
 };
+
+int list_folder(uint64_t path, std::vector<Entry>* out) {
+    int fd = root_open((const char*)path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return fd;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close_keep(fd);
+        return -errno;
+    }
+    errno = 0;
+    while (struct dirent* e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+        struct stat st;
+        Entry en = {e->d_name, 0, FT_OTHER};
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISREG(st.st_mode)) en = {e->d_name, (UINT64)st.st_size, FT_FILE};
+            else if (S_ISDIR(st.st_mode)) en.type = FT_FOLDER;
+            else if (S_ISLNK(st.st_mode)) en.type = FT_LINK;
+        }
+        out->push_back(en);
+        errno = 0;
+    }
+    int r = errno ? -errno : 0;
+    closedir(d);
+    std::sort(out->begin(), out->end(), [](const Entry& x, const Entry& y) { return x.name < y.name; });
+    return r;
+}
+
+// 7416: *count on entry is the capacity of dir in records. The entries (in
+// name order, without "." and "..") are written up to that capacity and
+// *count gets the number written; a capacity of 0 writes nothing and sets
+// *count to the number of entries. The result is the number of entries.
+int64_t sys_searchfile(const uint64_t a[6]) {
+    UINT32* countp = (UINT32*)a[1];
+    UINT32 cap;
+    if (guest_read(&cap, countp, sizeof cap)) return -EFAULT;
+    std::vector<Entry> entries;
+    int r = list_folder(a[0], &entries);
+    UINT32 count = 0;
+    if (r == 0) {
+        if (entries.size() > UINT32_MAX) r = -EOVERFLOW;
+        else if (cap == 0) count = (UINT32)entries.size();
+        else {
+            count = (UINT32)std::min<size_t>(cap, entries.size());
+            std::vector<DirNode> nodes(count);
+            memset(nodes.data(), 0, count * sizeof(DirNode));
+            for (UINT32 i = 0; i < count; i++) {
+                memcpy(nodes[i].filename, entries[i].name.c_str(), entries[i].name.size() + 1);
+                nodes[i].length = entries[i].length;
+                nodes[i].filetype = entries[i].type;
+            }
+            if (guest_write((void*)a[2], nodes.data(), count * sizeof(DirNode))) r = -EFAULT;
+        }
+    }
+    if (r) count = 0;
+    guest_write(countp, &count, sizeof count);
+    return r ? r : (int64_t)entries.size();
+}
+
+// 7420: a new empty file; an existing name is an error (EEXIST), never emptied.
+int64_t sys_createfile(const uint64_t a[6]) {
+    char leaf[NAME_MAX + 1];
+    int dir = root_parent(-100, (const char*)a[0], leaf);
+    if (dir < 0) return dir;
+    int fd = openat(dir, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int r = fd < 0 ? -errno : 0;
+    if (fd >= 0) {
+        if (fsync(fd) != 0) r = -errno;
+        close(fd);
+        if (r == 0) r = sync_folder(dir);
+        if (r) unlinkat(dir, leaf, 0);
+    }
+    close(dir);
+    return r;
+}
+
+// 7421, 7425, 7444: one change of a name in its folder.
+int64_t change_name(uint64_t path, int (*change)(int dir, const char* leaf)) {
+    char leaf[NAME_MAX + 1];
+    int dir = root_parent(-100, (const char*)path, leaf);
+    if (dir < 0) return dir;
+    int r = change(dir, leaf) == 0 ? sync_folder(dir) : -errno;
+    close(dir);
+    return r;
+}
+
+int64_t sys_deletefile(const uint64_t a[6]) {
+    return change_name(a[0], [](int dir, const char* leaf) { return unlinkat(dir, leaf, 0); });
+}
+int64_t sys_makedir(const uint64_t a[6]) {
+    return change_name(a[0], [](int dir, const char* leaf) { return mkdirat(dir, leaf, 0755); });
+}
+int64_t sys_removedir(const uint64_t a[6]) {
+    return change_name(a[0], [](int dir, const char* leaf) { return unlinkat(dir, leaf, AT_REMOVEDIR); });
+}
+
+// 7422: an existing new name is an error (EEXIST), never replaced.
+int64_t sys_renamefile(const uint64_t a[6]) {
+    char from_leaf[NAME_MAX + 1], to_leaf[NAME_MAX + 1];
+    int from = root_parent(-100, (const char*)a[0], from_leaf);
+    if (from < 0) return from;
+    int to = root_parent(-100, (const char*)a[1], to_leaf);
+    if (to < 0) {
+        close(from);
+        return to;
+    }
+    int r = renameat2(from, from_leaf, to, to_leaf, RENAME_NOREPLACE) == 0 ? 0 : -errno;
+    if (r == 0) {
+        r = sync_folder(to);
+        if (r == 0) r = sync_folder(from);
+    }
+    close(from);
+    close(to);
+    return r;
+}
+
+// 7423: up to size bytes from offset into the caller's buffer; the result is
+// the number read, fewer at the end of the file.
+int64_t sys_readfile(const uint64_t a[6]) {
+    uint64_t size = a[2], off = a[3];
+    if (off > (uint64_t)INT64_MAX) return -EINVAL;
+    struct stat st;
+    int fd = open_regular(a[0], O_RDONLY, &st);
+    if (fd < 0) return fd;
+    // The host kernel checks every byte of the buffer it fills.
+    int64_t r = pread_all(fd, (char*)a[1], std::min(size, (uint64_t)INT64_MAX - off), off);
+    close(fd);
+    return r;
+}
+
+// 7424: size bytes from the caller's buffer into the file at offset (a gap
+// after the old end reads as zeros); the result is size. The file must exist.
+// On failure the covered bytes and the old length are put back.
+int64_t sys_writefile(const uint64_t a[6]) {
+    uint64_t size = a[2], off = a[3];
+    if (off > (uint64_t)INT64_MAX || size > (uint64_t)INT64_MAX - off) return -EFBIG;
+    // The data first: a bad buffer fails before the file is touched.
+    std::unique_ptr<char, decltype(&free)> data((char*)malloc(size ? size : 1), free);
+    if (!data) return -ENOMEM;
+    if (guest_read(data.get(), (const void*)a[1], size)) return -EFAULT;
+    struct stat st;
+    int fd = open_regular(a[0], O_RDWR, &st);
+    if (fd < 0 || size == 0) {
+        if (fd >= 0) close(fd);
+        return fd < 0 ? fd : 0;
+    }
+    uint64_t old_size = (uint64_t)st.st_size, end = off + size;
+    std::vector<char> old;  // the bytes the write covers
+    if (off < old_size) {
+        old.resize(std::min(end, old_size) - off);
+        int64_t k = pread_all(fd, old.data(), old.size(), off);
+        if (k != (int64_t)old.size()) {
+            close(fd);
+            return k < 0 ? k : -EIO;
+        }
+    }
+    int r = 0;
+    // New blocks are reserved first: a full disk fails here, before any byte changes.
+    if (end > old_size && fallocate(fd, 0, (off_t)old_size, (off_t)(end - old_size)) != 0 && errno != EOPNOTSUPP)
+        r = -errno;
+    if (r == 0) r = pwrite_all(fd, data.get(), size, off);
+    if (r == 0 && fdatasync(fd) != 0) r = -errno;
+    if (r != 0) {
+        if (!old.empty()) pwrite_all(fd, old.data(), old.size(), off);
+        if (end > old_size) (void)!ftruncate(fd, (off_t)old_size);
+        fdatasync(fd);
+    }
+    close(fd);
+    return r ? r : (int64_t)size;
+}
+
+const Service rows[] = {
+    {SYS_OPENFILE, "openfile", sys_openfile, "s-----"},
+    {SYS_CLOSEFILE, "closefile", sys_closefile, "x-----"},
+    {SYS_SEARCHFILE, "searchfile", sys_searchfile, "sxx---"},
+    {SYS_CREATEFILE, "createfile", sys_createfile, "s-----"},
+    {SYS_DELETEFILE, "deletefile", sys_deletefile, "s-----"},
+    {SYS_RENAMEFILE, "renamefile", sys_renamefile, "ss----"},
+    {SYS_READFILE, "readfile", sys_readfile, "sxux--"},
+    {SYS_WRITEFILE, "writefile", sys_writefile, "sxux--"},
+    {SYS_MAKEDIR, "mkdir", sys_makedir, "s-----"},
+    {SYS_REMOVEDIR, "rmdir", sys_removedir, "s-----"},
+};
+
 }  // namespace
 
 SERVICE_FAMILY(files_family, "files", rows);

@@ -1,22 +1,39 @@
 // Process services: the console start's fork, the shell's stand-in and the
-// readiness poll, exec of another image, and exit.
+// readiness poll, exec and start of other images, exit, the run's task list
+// and kill, system information (version, processor, memory, user, time),
+// sleep, messages and memory mapping.
+#include "guestmem.h"
 #include "kernel.h"
 #include "service.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <sysno.h>
+#include <termcalls.h>
+
+extern char** environ;
 
 namespace {
 
@@ -27,6 +44,15 @@ const char TERMINAL_MODE[] = "-norvanesys-terminal-app-mode";
 // stand-in once it has taken the terminal, read by the waiting process's poll.
 volatile int* g_released;
 pid_t g_last_child = -1;
+// This norvane-run's first process: the run is it and its descendants.
+pid_t g_top;
+// Processes started by 7439/7450, reaped once they end.
+std::set<pid_t> g_started;
+
+// Texts that 7391 and 7434 write, and argument limits of 7390/7450.
+constexpr size_t INFO_MAX = 128;   // bytes with the terminating zero
+constexpr size_t ARGS_MAX = 4096;  // strings in a vector
+constexpr size_t ARG_MAX_LEN = 128 * 1024;
 
 int64_t sys_waitready(const uint64_t*) {
     if (*g_released) return 1;
@@ -45,6 +71,7 @@ int64_t sys_fork(const uint64_t*) {
 // The terminal's stand-in: releases the program's other process, waits for
 // it and ends with its exit status.
 [[noreturn]] void terminal_host(const uint64_t a[6]) {
+    prctl(PR_SET_NAME, "shell.elf");
     *g_released = 1;
     int status = 0;
     while (waitpid(g_last_child, &status, 0) < 0 && errno == EINTR) {
@@ -54,29 +81,65 @@ int64_t sys_fork(const uint64_t*) {
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
-std::vector<std::string> strings(const char* const* v) {
-    std::vector<std::string> out;
-    for (size_t i = 0; v && v[i]; i++) out.push_back(v[i]);
-    return out;
+// The program's null-terminated vector of texts (null: none): 0 or -errno.
+int guest_strings(const char* const* v, std::vector<std::string>* out) {
+    out->clear();
+    for (size_t i = 0; v; i++) {
+        const char* p;
+        if (guest_read(&p, v + i, sizeof p)) return -EFAULT;
+        if (!p) break;
+        if (i == ARGS_MAX) return -E2BIG;
+        std::string s;
+        if (int e = guest_text(p, &s, ARG_MAX_LEN)) return e;
+        out->push_back(s);
+    }
+    return 0;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& v) {
+    std::vector<char*> p;
+    for (auto& s : v) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+// An image inside the root, opened for the next norvane-run: a readable
+// regular file that starts as an ELF file does. A descriptor or -errno.
+int open_image(const char* path) {
+    int fd = root_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) return fd;
+    struct stat st;
+    char magic[4] = {};
+    int e = fstat(fd, &st) != 0 ? errno
+            : S_ISDIR(st.st_mode) ? EISDIR
+            : !S_ISREG(st.st_mode) ? EACCES
+            : pread(fd, magic, 4, 0) != 4 || memcmp(magic, "\x7f" "ELF", 4) ? ENOEXEC
+            : 0;
+    if (e) {
+        close(fd);
+        return -e;
+    }
+    return fd;
+}
+
+// norvane-run's command line for another image: the same options, the image
+// by its descriptor (which the new norvane-run inherits), then the program's
+// arguments after argv[0], which names the program.
+std::vector<std::string> image_command(int fd, const std::vector<std::string>& argv) {
+    std::vector<std::string> args(g_argv, g_argv + g_image_arg);
+    args.push_back("/proc/self/fd/" + std::to_string(fd));
+    if (argv.size() > 1) args.insert(args.end(), argv.begin() + 1, argv.end());
+    return args;
 }
 
 // Runs another image in place of this one: norvane-run again, same options,
 // with the image opened inside the root folder.
-int64_t exec_image(const char* path, const char* const* argv, const char* const* envp, const uint64_t a[6]) {
-    int fd = root_open(path, O_RDONLY, 0);
+int64_t exec_image(const char* path, std::vector<std::string>& argv, std::vector<std::string>& env, const uint64_t a[6]) {
+    int fd = open_image(path);
     if (fd < 0) return fd;
-    std::string image = "/proc/self/fd/" + std::to_string(fd);
-    std::vector<std::string> args(g_argv, g_argv + g_image_arg);
-    args.push_back(image);
-    std::vector<std::string> rest = strings(argv);
-    if (!rest.empty()) rest.erase(rest.begin());  // argv[0] is the program's name
-    args.insert(args.end(), rest.begin(), rest.end());
-    std::vector<std::string> env = strings(envp);
-    std::vector<char*> av, ev;
-    for (auto& s : args) av.push_back(s.data());
-    av.push_back(nullptr);
-    for (auto& s : env) ev.push_back(s.data());
-    ev.push_back(nullptr);
+    std::vector<std::string> args = image_command(fd, argv);
+    std::vector<char*> av = pointers(args), ev = pointers(env);
+    fcntl(fd, F_SETFD, 0);
     trace_noreturn(SYS_EXECVE, a);
     fflush(nullptr);
     execve("/proc/self/exe", av.data(), ev.data());
@@ -87,13 +150,296 @@ int64_t exec_image(const char* path, const char* const* argv, const char* const*
 
 int64_t sys_execve(const uint64_t a[6]) {
     const char* path = (const char*)a[0];
-    const char* const* argv = (const char* const*)a[1];
-    if (!path) return -EFAULT;
-    if (!strcmp(path, SHELL_PATH) && argv && argv[0] && !strcmp(argv[0], TERMINAL_MODE)) {
+    std::vector<std::string> argv, env;
+    if (int e = guest_strings((const char* const*)a[1], &argv)) return e;
+    if (int e = guest_strings((const char* const*)a[2], &env)) return e;
+    std::string name;
+    if (int e = guest_text(path, &name, PATH_MAX)) return e;
+    if (name == SHELL_PATH && !argv.empty() && argv[0] == TERMINAL_MODE) {
         if (g_last_child <= 0) return -ECHILD;  // no process to host: the caller runs on
         terminal_host(a);
     }
-    return exec_image(path, argv, (const char* const*)a[2], a);
+    return exec_image(path, argv, env, a);
+}
+
+// 7450 and 7439: another image of the root folder as a new process of this
+// run (norvane-run again, same options, norvane-run's environment). The
+// result is its process id.
+int64_t start_image(const char* path, const char* const* guest_argv) {
+    std::vector<std::string> argv;
+    if (int e = guest_strings(guest_argv, &argv)) return e;
+    int fd = open_image(path);
+    if (fd < 0) return fd;
+    std::vector<std::string> args = image_command(fd, argv);
+    std::vector<char*> av = pointers(args);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        fcntl(fd, F_SETFD, 0);
+        execve("/proc/self/exe", av.data(), environ);
+        fprintf(stderr, "norvane-run: cannot start %s: %s\n", args[g_image_arg].c_str(), strerror(errno));
+        _exit(127);
+    }
+    int e = errno;
+    close(fd);
+    if (pid < 0) return -e;
+    g_started.insert(pid);
+    return pid;
+}
+
+int64_t sys_runargs(const uint64_t a[6]) { return start_image((const char*)a[0], (const char* const*)a[1]); }
+int64_t sys_run(const uint64_t a[6]) { return start_image((const char*)a[0], nullptr); }
+
+void reap_started() {
+    for (auto it = g_started.begin(); it != g_started.end();)
+        it = waitpid(*it, nullptr, WNOHANG) != 0 ? g_started.erase(it) : std::next(it);
+}
+
+// --- the run's tasks ------------------------------------------------------
+
+struct Proc {
+    pid_t pid, ppid;
+    char state;
+    std::string name;
+    uint64_t threads, rss_pages, cpu;
+};
+
+// One process from /proc/<pid>/stat; false once it has gone.
+bool read_proc(pid_t pid, Proc* p) {
+    char path[64], buf[1024];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) return false;
+    buf[n] = 0;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    char* open_paren = strchr(buf, '(');
+    char* close_paren = strrchr(buf, ')');
+    if (!open_paren || !close_paren || close_paren < open_paren) return false;
+    p->pid = pid;
+    p->name.assign(open_paren + 1, close_paren);
+    std::vector<unsigned long long> f(40, 0);  // f[k]: field k + 3 of stat
+    char* s = close_paren + 2;
+    p->state = *s;
+    s++;
+    for (size_t k = 1; k < f.size() && *s; k++) f[k] = strtoull(s, &s, 10);
+    p->ppid = (pid_t)f[1];
+    p->threads = f[17];
+    p->rss_pages = f[21];
+    p->cpu = f[36];
+    return true;
+}
+
+// The processes of this run: g_top and its descendants, by process id.
+std::vector<Proc> run_tasks() {
+    reap_started();
+    std::map<pid_t, Proc> all;
+    if (DIR* d = opendir("/proc")) {
+        while (struct dirent* e = readdir(d)) {
+            char* end;
+            long pid = strtol(e->d_name, &end, 10);
+            Proc p;
+            if (*end == 0 && pid > 0 && read_proc((pid_t)pid, &p)) all[p.pid] = p;
+        }
+        closedir(d);
+    }
+    std::vector<Proc> out;
+    for (auto& [pid, p] : all) {
+        pid_t at = pid;
+        for (int depth = 0; at > 0 && at != g_top && depth < 4096; depth++) {
+            auto up = all.find(at);
+            at = up == all.end() ? 0 : up->second.ppid;
+        }
+        if (at == g_top) out.push_back(p);
+    }
+    return out;
+}
+
+// NapiTaskInfo status codes.
+UINT32 status_code(char state) {
+    switch (state) {
+    case 'R': return 0;  // running
+    case 'S': return 1;  // sleeping
+    case 'D': return 2;  // waiting for a device
+    case 'T': case 't': return 3;  // stopped
+    case 'Z': case 'X': return 4;  // ended, not yet collected
+    default: return 5;
+    }
+}
+
+// 7448: up to max_count records; the result is the number of tasks.
+int64_t sys_gettasklist(const uint64_t a[6]) {
+    std::vector<Proc> tasks = run_tasks();
+    uint64_t n = std::min<uint64_t>(a[1], tasks.size());
+    std::vector<NapiTaskInfo> out(n);
+    memset(out.data(), 0, n * sizeof(NapiTaskInfo));
+    uint64_t page = (uint64_t)sysconf(_SC_PAGESIZE);
+    for (uint64_t i = 0; i < n; i++) {
+        const Proc& p = tasks[i];
+        NapiTaskInfo& t = out[i];
+        t.pid = (UINT64)p.pid;
+        t.ppid = (UINT64)p.ppid;
+        t.tid = (UINT64)p.pid;
+        t.cpu_id = p.cpu;
+        t.task_level = 3;  // applications only
+        t.thread_count = p.threads;
+        t.memory_bytes = p.rss_pages * page;
+        t.process_status = t.thread_status = status_code(p.state);
+        snprintf(t.process_name, sizeof t.process_name, "%s", p.name.c_str());
+        snprintf(t.thread_name, sizeof t.thread_name, "%s", p.name.c_str());
+    }
+    if (guest_write((void*)a[0], out.data(), n * sizeof(NapiTaskInfo))) return -EFAULT;
+    return (int64_t)tasks.size();
+}
+
+// 7449: a process of this run and every process below it; no other process
+// of the machine. 0, -ESRCH (none such), -EPERM (not of this run).
+int64_t sys_killprocess(const uint64_t a[6]) {
+    if (a[0] == 0 || a[0] > (uint64_t)INT_MAX) return -ESRCH;  // never a process group
+    pid_t pid = (pid_t)a[0];
+    std::vector<Proc> tasks = run_tasks();
+    std::set<pid_t> doomed = {pid};
+    if (std::none_of(tasks.begin(), tasks.end(), [&](const Proc& p) { return p.pid == pid; }))
+        return kill(pid, 0) == 0 || errno == EPERM ? -EPERM : -ESRCH;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Proc& p : tasks)
+            if (doomed.count(p.ppid) && doomed.insert(p.pid).second) grew = true;
+    }
+    bool self = doomed.erase(getpid());  // this process last
+    for (pid_t p : doomed) kill(p, SIGKILL);
+    for (pid_t p : doomed)
+        if (g_started.erase(p)) waitpid(p, nullptr, 0);
+    if (self) {
+        trace_noreturn(SYS_KILLPROCESS, a);
+        fflush(nullptr);
+        kill(getpid(), SIGKILL);
+    }
+    return 0;
+}
+
+// --- system information ---------------------------------------------------
+
+// Text into the caller's buffer of INFO_MAX bytes, cut there.
+int64_t put_info(uint64_t dst, const std::string& text) {
+    std::string t = text.substr(0, INFO_MAX - 1);
+    return guest_write((void*)dst, t.c_str(), t.size() + 1) ? -EFAULT : (int64_t)t.size();
+}
+
+int64_t sys_getsystemversion(const uint64_t a[6]) {
+    struct utsname u;
+    uname(&u);
+    return put_info(a[0], std::string("Norvane (norvane-run on ") + u.sysname + " " + u.release + " " + u.machine + ")");
+}
+
+int64_t sys_getcpumodel(const uint64_t a[6]) {
+    std::string model;
+    if (FILE* f = fopen("/proc/cpuinfo", "re")) {
+        char line[512];
+        while (model.empty() && fgets(line, sizeof line, f)) {
+            char* colon = strchr(line, ':');
+            if (strncmp(line, "model name", 10) || !colon) continue;
+            model = colon + 1;
+            model.erase(0, model.find_first_not_of(" \t"));
+            model.erase(model.find_last_not_of(" \t\n") + 1);
+        }
+        fclose(f);
+    }
+    if (model.empty()) {
+        struct utsname u;
+        uname(&u);
+        model = u.machine;
+    }
+    return put_info(a[0], model);
+}
+
+// Milliseconds since 1970-01-01 00:00 UTC.
+int64_t sys_gettime(const uint64_t*) {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The local time, fields as in struct tm (years since 1900, months 0-11).
+int64_t sys_gettimex(const uint64_t a[6]) {
+    time_t now = time(nullptr);
+    struct tm tm;
+    localtime_r(&now, &tm);
+    TimeType t = {tm.tm_sec, tm.tm_min, tm.tm_hour, tm.tm_mday, tm.tm_mon, tm.tm_year, tm.tm_wday, tm.tm_yday, tm.tm_isdst};
+    return guest_write((void*)a[0], &t, sizeof t) ? -EFAULT : 0;
+}
+
+// Reads the time zone again (TZ, /etc/localtime) for later local times.
+int64_t sys_flushtime(const uint64_t*) {
+    tzset();
+    return 0;
+}
+
+int64_t sys_getcurrentuser(const uint64_t a[6]) {
+    UserInfo u;
+    memset(&u, 0, sizeof u);
+    uid_t uid = geteuid();
+    struct passwd pw, *found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found)
+        snprintf(u.name, sizeof u.name, "%s", found->pw_name);
+    else
+        snprintf(u.name, sizeof u.name, "%u", (unsigned)uid);
+    u.user_type = uid == 0 ? NUT_Root : NUT_Custom;
+    return guest_write((void*)a[0], &u, sizeof u) ? -EFAULT : 0;
+}
+
+// Bytes of physical memory.
+int64_t sys_getmemorysize(const uint64_t*) {
+    return (int64_t)sysconf(_SC_PHYS_PAGES) * (int64_t)sysconf(_SC_PAGESIZE);
+}
+
+// --- messages, sleep, memory ------------------------------------------------
+
+// The program's text for a message, cut after 4 KiB.
+std::string message_text(uint64_t p) {
+    std::string s;
+    int e = guest_text((const char*)p, &s, 4096);
+    if (e == -EFAULT) return "(unreadable text)";
+    return e ? s + "..." : s;
+}
+
+// 7428: the program declares itself broken: one message, exit status 134.
+int64_t sys_broken(const uint64_t a[6]) {
+    std::string m = "norvane-run: " + std::string(g_image.path) + ": broken: " + message_text(a[0]) + "\n";
+    (void)!write(2, m.data(), m.size());
+    trace_noreturn(SYS_BROKEN, a);
+    fflush(nullptr);
+    _exit(134);
+}
+
+// 7429: "title: text" on standard error.
+int64_t sys_sendappmessage(const uint64_t a[6]) {
+    std::string m = message_text(a[0]) + ": " + message_text(a[1]) + "\n";
+    return write(2, m.data(), m.size()) < 0 ? -errno : 0;
+}
+
+int64_t sys_sleep(const uint64_t a[6]) {
+    struct timespec left = {(time_t)(a[0] / 1000), (long)(a[0] % 1000) * 1000000};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+    return 0;
+}
+
+// 7443: size bytes of fresh zeroed read-write memory, at ptr when it is not 0
+// (page-aligned, over no existing mapping), else where the system places it.
+// The flags are reserved. The result is the address, or 0.
+int64_t sys_mapmemory(const uint64_t a[6]) {
+    if (a[1] == 0 || (a[0] & 4095)) return 0;
+    int fixed = a[0] ? MAP_FIXED_NOREPLACE : 0;
+    void* p = mmap((void*)a[0], a[1], PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | fixed, -1, 0);
+    if (p == MAP_FAILED || (a[0] && p != (void*)a[0])) {  // older kernels take the address as a hint
+        if (p != MAP_FAILED) munmap(p, a[1]);
+        return 0;
+    }
+    return (int64_t)p;
 }
 
 int64_t sys_exit(const uint64_t a[6]) {
@@ -107,6 +453,21 @@ const Service rows[] = {
     {SYS_FORK, "fork", sys_fork, "------"},
     {SYS_EXECVE, "execve", sys_execve, "svv---"},
     {SYS_EXIT, "exit", sys_exit, "d-----"},
+    {SYS_RUNARGS, "runargs", sys_runargs, "sv----"},
+    {SYS_RUN, "run", sys_run, "s-----"},
+    {SYS_KILLPROCESS, "killprocess", sys_killprocess, "u-----"},
+    {SYS_GETTASKLIST, "gettasklist", sys_gettasklist, "xu----"},
+    {SYS_GETSYSTEMVERSION, "getsystemversion", sys_getsystemversion, "x-----"},
+    {SYS_GETCPUMODEL, "getcpumodel", sys_getcpumodel, "x-----"},
+    {SYS_GETTIME, "gettime", sys_gettime, "------"},
+    {SYS_GETTIMEX, "gettimex", sys_gettimex, "x-----"},
+    {SYS_FLUSHTIME, "flushtime", sys_flushtime, "------"},
+    {SYS_GETCURRENTUSER, "getcurrentuser", sys_getcurrentuser, "x-----"},
+    {SYS_GETMEMORYSIZE, "getmemorysize", sys_getmemorysize, "------"},
+    {SYS_BROKEN, "broken", sys_broken, "s-----"},
+    {SYS_SENDAPPMESSAGE, "sendappmessage", sys_sendappmessage, "ss----"},
+    {SYS_SLEEP, "sleep", sys_sleep, "u-----"},
+    {SYS_MAPMEMORY, "mapmemory", sys_mapmemory, "xux---"},
 };
 
 }  // namespace
@@ -117,4 +478,12 @@ void process_init() {
     void* p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) die("cannot allocate shared memory");
     g_released = (volatile int*)p;
+    g_top = getpid();
+    // Named after its image, in the task list as in ps: an image given by
+    // descriptor (another image started by the program) by its file's name.
+    std::string path = g_image.path;
+    char host[PATH_MAX];
+    ssize_t n = path.rfind("/proc/self/fd/", 0) == 0 ? readlink(path.c_str(), host, sizeof host - 1) : -1;
+    if (n > 0) path.assign(host, (size_t)n);
+    prctl(PR_SET_NAME, path.substr(path.find_last_of('/') + 1).substr(0, 15).c_str());
 }
