@@ -1,0 +1,43 @@
+# The XML reader. xml.parse: the shipped object under norvane-run (document
+# table, public calls, deep nesting). xml.parse_counted: the same program and
+# the runtime object's source built for the host with a counting allocator
+# (every row leaves nothing allocated, exact block sizes, failure at every
+# allocation of a real document). xml.fuzz: a libFuzzer target over the same
+# implementation, run briefly.
+kit_image(img_xml_parse ${GUEST_DIR}/xml_parse.c)
+add_test(NAME xml.parse COMMAND python3 ${EXPECT} --out "ok\\n" --timeout 300
+  -- $<TARGET_FILE:norvane-run> ${img_xml_parse_IMAGE})
+
+set(XML_DIR ${CMAKE_CURRENT_SOURCE_DIR}/xml)
+set(XML_HOST_FLAGS -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=all
+  -I${XML_DIR}/host -idirafter ${CMAKE_SOURCE_DIR}/user/napi/include
+  -I${CMAKE_SOURCE_DIR}/include -I${CMAKE_SOURCE_DIR}/lib)
+set(XML_COUNTED ${CMAKE_CURRENT_BINARY_DIR}/xml_parse_counted.run)
+add_custom_command(OUTPUT ${XML_COUNTED}
+  COMMAND ${LLVM_BIN}/clang++ ${XML_HOST_FLAGS} -std=c++17 -c ${CMAKE_SOURCE_DIR}/user/napi/napi_xml.cpp
+          -o ${XML_COUNTED}.reader.o
+  COMMAND ${LLVM_BIN}/clang ${XML_HOST_FLAGS} -std=c11 -DXML_COUNTING -c ${GUEST_DIR}/xml_parse.c
+          -o ${XML_COUNTED}.test.o
+  COMMAND ${LLVM_BIN}/clang++ -fsanitize=address,undefined ${XML_COUNTED}.reader.o ${XML_COUNTED}.test.o
+          -o ${XML_COUNTED}
+  DEPENDS ${GUEST_DIR}/xml_parse.c ${GUEST_DIR}/check.h ${XML_DIR}/host/liballoc/alloc.h
+          ${XML_DIR}/host/sysgate.h ${CMAKE_SOURCE_DIR}/user/napi/napi_xml.cpp
+          ${CMAKE_SOURCE_DIR}/lib/napi_xml_impl.h ${CMAKE_SOURCE_DIR}/include/napi_xml.h
+  COMMENT "XML counted test (host)"
+  VERBATIM)
+add_custom_target(xml_parse_counted ALL DEPENDS ${XML_COUNTED})
+add_test(NAME xml.parse_counted COMMAND python3 ${EXPECT} --out "ok\\n" --timeout 300 -- ${XML_COUNTED})
+
+set(XML_FUZZ ${CMAKE_CURRENT_BINARY_DIR}/xml_fuzz.run)
+add_custom_command(OUTPUT ${XML_FUZZ}
+  COMMAND ${LLVM_BIN}/clang++ -std=c++17 -fsanitize=fuzzer ${XML_HOST_FLAGS} ${XML_DIR}/xml_fuzz.cpp
+          -o ${XML_FUZZ}
+  DEPENDS ${XML_DIR}/xml_fuzz.cpp ${XML_DIR}/host/liballoc/alloc.h
+          ${CMAKE_SOURCE_DIR}/lib/napi_xml_impl.h ${CMAKE_SOURCE_DIR}/include/napi_xml.h
+  COMMENT "XML fuzz target"
+  VERBATIM)
+add_custom_target(xml_fuzz_target ALL DEPENDS ${XML_FUZZ})
+file(GLOB XML_SEEDS CONFIGURE_DEPENDS ${XML_DIR}/corpus/*.xml)
+string(JOIN "," XML_SEED_LIST ${XML_SEEDS})
+add_test(NAME xml.fuzz COMMAND ${XML_FUZZ} -runs=200000 -max_len=4096 -dict=${XML_DIR}/xml.dict
+  -seed_inputs=${XML_SEED_LIST} -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/xml_fuzz-)
