@@ -15,6 +15,10 @@ struct KernelOptions {
 };
 extern KernelOptions g_opt;
 
+// --events FILE: reads the scripted window input; on a bad file writes one
+// message naming the line and returns false.
+bool load_events(const char* path);
+
 // The loaded image.
 struct LoadedImage {
     const char* path;

@@ -29,6 +29,7 @@ static const char usage[] =
     "  --serial FILE         where serial output goes (default: standard error)\n"
     "  --headless            keep windows without showing them\n"
     "  --snapshot DIR        write each window's picture to DIR as PNG\n"
+    "  --events FILE         play scripted input to the program's windows (see the README)\n"
     "  --help                show this text\n"
     "\n"
     "The exit status is the program's; a program that crashes is reported on\n"
@@ -80,6 +81,8 @@ int main(int argc, char** argv, char** envp) {
             g_opt.headless = true;
         } else if (!strcmp(o, "--snapshot")) {
             g_opt.snapshot_dir = need_value(argc, argv, i);
+        } else if (!strcmp(o, "--events")) {
+            if (!load_events(need_value(argc, argv, i))) return 1;
         } else {
             die("unknown option %s (see --help)", o);
         }

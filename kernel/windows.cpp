@@ -1,13 +1,414 @@
-// Window services.
+// Win services: windows, drawing, text, pictures, pixel buffers, buttons
+// and right-button menus. Each window keeps its pixels in norvane-run; a
+// refresh shows them (X display) and writes the --snapshot picture.
 #include "kernel.h"
 #include "service.h"
+#include "win_core.h"
 
 #include <sysno.h>
+#include <wincalls.h>
+
+#include <algorithm>
+#include <cstring>
+
+std::mutex g_win_mu;
+std::map<uint64_t, std::unique_ptr<Win>> g_windows;
+
+Win* find_window(uint64_t handle) {
+    auto it = g_windows.find(handle);
+    return it == g_windows.end() ? nullptr : it->second.get();
+}
 
 namespace {
+
+constexpr size_t MAX_WINDOWS = 64, MAX_BUTTONS = 256, MAX_MENU = 64, MAX_LABEL = 1024;
+constexpr uint64_t MAX_BUFFER = 1 << 26;  // pixels in one buffer call
+uint64_t g_next_handle = 1;
+
+using Lock = std::lock_guard<std::mutex>;
+
+std::string copy_text(const char* s) { return s ? std::string(s, strnlen(s, MAX_LABEL)) : std::string(); }
+
+// Coordinates are unsigned 32-bit; anything past the largest window is simply off it.
+int64_t coord(uint64_t v) { return (int64_t)(uint32_t)v; }
+
+void snapshot(Win& w) {
+    if (!g_opt.snapshot_dir) return;
+    Canvas out;
+    compose(w, out);
+    std::string path = std::string(g_opt.snapshot_dir) + "/window-" + std::to_string(w.handle) + ".png";
+    static bool reported = false;
+    if (!write_png(path, out) && !reported) {
+        reported = true;
+        fprintf(stderr, "norvane-run: cannot write the snapshot %s\n", path.c_str());
+    }
+}
+
+// --- windows ------------------------------------------------------------
+
+int64_t create_window(const uint64_t a[6]) {
+    auto* out = (HDLE*)a[0];
+    const auto* nw = (const NWINDOW*)a[1];
+    if (!out || !nw || nw->width == 0 || nw->height == 0) return NAPI_WIN_BAD_ARGUMENT;
+    if (nw->width > (UINT32)MAX_SIDE || nw->height > (UINT32)MAX_SIDE) return NAPI_WIN_NO_MEMORY;
+    uint64_t h;
+    {
+        Lock l(g_win_mu);
+        if (g_windows.size() >= MAX_WINDOWS) return NAPI_WIN_NO_MEMORY;
+        auto w = std::make_unique<Win>();
+        h = w->handle = g_next_handle++;
+        w->title = copy_text(nw->title);
+        w->sets = nw->sets;
+        w->surface.resize((int)nw->width, (int)nw->height, WHITE);
+        w->shown = w->surface;
+        g_windows[h] = std::move(w);
+        *out = h;
+        if (display_start()) display_create(h);
+    }
+    events_start();
+    return NAPI_WIN_OK;
+}
+
+int64_t set_title(const uint64_t a[6]) {
+    if (!a[1]) return NAPI_WIN_BAD_ARGUMENT;
+    Lock l(g_win_mu);
+    Win* w = find_window(a[0]);
+    if (!w) return NAPI_WIN_BAD_HANDLE;
+    w->title = copy_text((const char*)a[1]);
+    display_title(w->handle);
+    return NAPI_WIN_OK;
+}
+
+int64_t close_window(const uint64_t a[6]) {
+    Lock l(g_win_mu);
+    if (!find_window(a[0])) return NAPI_WIN_BAD_HANDLE;
+    close_window_locked(a[0]);
+    return NAPI_WIN_OK;
+}
+
+int64_t set_icon(const uint64_t a[6]) {
+    std::string data;
+    Canvas icon;
+    int64_t r = read_root_file((const char*)a[1], &data);
+    if (r == NAPI_WIN_OK) r = decode_picture(data, &icon);
+    Lock l(g_win_mu);
+    Win* w = find_window(a[0]);
+    if (!w) return NAPI_WIN_BAD_HANDLE;
+    if (r != NAPI_WIN_OK) return r;
+    w->icon = std::move(icon);
+    display_title(w->handle);
+    return NAPI_WIN_OK;
+}
+
+int64_t get_window_size(const uint64_t a[6]) {
+    Lock l(g_win_mu);
+    Win* w = find_window(a[0]);
+    if (!w) return NAPI_WIN_BAD_HANDLE;
+    if (!a[1] || !a[2]) return NAPI_WIN_BAD_ARGUMENT;
+    *(UINT64*)a[1] = (UINT64)w->surface.w;
+    *(UINT64*)a[2] = (UINT64)w->surface.h;
+    return NAPI_WIN_OK;
+}
+
+int64_t set_processor(const uint64_t a[6]) {
+    // Only code of the program can be called: anything else would crash here.
+    uint64_t lo = g_image.text_hi ? g_image.text_lo : g_image.lo, hi = g_image.text_hi ? g_image.text_hi : g_image.hi;
+    if (a[1] && !(a[1] >= lo && a[1] < hi)) return NAPI_WIN_BAD_ARGUMENT;
+    Lock l(g_win_mu);
+    Win* w = find_window(a[0]);
+    if (!w) return NAPI_WIN_BAD_HANDLE;
+    w->processor = a[1];
+    if (a[1]) post_input({InputKind::Registered, w->handle});
+    return NAPI_WIN_OK;
+}
+
+int64_t refresh(const uint64_t a[6]) {
+    Lock l(g_win_mu);
+    Win* w = find_window(a[0]);
+    if (!w) return NAPI_WIN_BAD_HANDLE;
+    w->shown = w->surface;
+    window_shown_changed(*w);
+    return NAPI_WIN_OK;
+}
+
+int64_t refresh_part(const uint64_t a[6]) {
+    Lock l(g_win_mu);
+    Win* w = find_window(a[0]);
+    if (!w) return NAPI_WIN_BAD_HANDLE;
+    int64_t x1 = coord(a[1]), y1 = coord(a[2]), x2 = coord(a[3]), y2 = coord(a[4]);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    x2 = std::min<int64_t>(x2, w->surface.w - 1), y2 = std::min<int64_t>(y2, w->surface.h - 1);
+    for (int64_t y = y1; y <= y2; y++)
+        for (int64_t x = x1; x <= x2; x++) w->shown.row((int)y)[x] = w->surface.row((int)y)[x];
+    window_shown_changed(*w);
+    return NAPI_WIN_OK;
+}
+
+// --- drawing ------------------------------------------------------------
+
+// Runs draw(surface) on the window named by a[0].
+template <class F>
+int64_t on_surface(uint64_t handle, F draw) {
+    Lock l(g_win_mu);
+    Win* w = find_window(handle);
+    if (!w) return NAPI_WIN_BAD_HANDLE;
+    return draw(w->surface);
+}
+
+int64_t draw_point(const uint64_t a[6]) {
+    return on_surface(a[0], [&](Canvas& p) { return blend_pixel(p, coord(a[1]), coord(a[2]), (uint32_t)a[3]), 0; });
+}
+
+int64_t draw_line_svc(const uint64_t a[6]) {
+    return on_surface(a[0], [&](Canvas& p) {
+        return draw_line(p, coord(a[1]), coord(a[2]), coord(a[3]), coord(a[4]), (uint32_t)a[5]), 0;
+    });
+}
+
+int64_t draw_rect_svc(const uint64_t a[6]) {
+    return on_surface(a[0], [&](Canvas& p) {
+        return draw_rect(p, coord(a[1]), coord(a[2]), coord(a[3]), coord(a[4]), (uint32_t)a[5], false), 0;
+    });
+}
+
+int64_t fill_rect_svc(const uint64_t a[6]) {
+    return on_surface(a[0], [&](Canvas& p) {
+        return draw_rect(p, coord(a[1]), coord(a[2]), coord(a[3]), coord(a[4]), (uint32_t)a[5], true), 0;
+    });
+}
+
+// handle, x, y, text, size, colour (also the fixed-size call, whose y and size
+// the runtime has already set).
+int64_t draw_text_svc(const uint64_t a[6]) {
+    return on_surface(a[0], [&](Canvas& p) {
+        int64_t r = draw_text(p, coord(a[1]), coord(a[2]), (const char*)a[3], (uint32_t)a[4], (uint32_t)a[5]);
+        return r < 0 ? r : 0;
+    });
+}
+
+// handle, x << 32 | y, text, size, colour, where the drawn width goes.
+int64_t draw_text_width_svc(const uint64_t a[6]) {
+    int64_t r = on_surface(a[0], [&](Canvas& p) {
+        return draw_text(p, coord(a[1] >> 32), coord(a[1]), (const char*)a[2], (uint32_t)a[3], (uint32_t)a[4]);
+    });
+    if (a[5]) *(UINT32*)a[5] = r < 0 ? 0 : (UINT32)std::min<int64_t>(r, UINT32_MAX);
+    return r < 0 ? r : 0;
+}
+
+int64_t text_width_svc(const uint64_t a[6]) {
+    Lock l(g_win_mu);
+    return text_width((const char*)a[0], (uint32_t)a[1]);
+}
+
+int64_t draw_svg_svc(const uint64_t a[6]) {
+    Canvas pic;
+    int64_t r = render_svg((const char*)a[4], (uint32_t)a[3], &pic);
+    return on_surface(a[0], [&](Canvas& p) {
+        if (r < 0) return r;
+        if (!a[5]) draw_rect(p, coord(a[1]), coord(a[2]), coord(a[1]) + pic.w - 1, coord(a[2]) + pic.h - 1, WHITE, true);
+        blit(p, coord(a[1]), coord(a[2]), pic);
+        return r;
+    });
+}
+
+int64_t draw_fa_svc(const uint64_t a[6]) {
+    return on_surface(a[0], [&](Canvas& p) {
+        return draw_named_graphic(p, coord(a[1]), coord(a[2]), (uint32_t)a[3], (const char*)a[4], a[5] != 0);
+    });
+}
+
+// handle, x, y, width, height, path: the picture scaled into the rectangle.
+int64_t draw_picture_svc(const uint64_t a[6]) {
+    uint32_t w = (uint32_t)a[3], h = (uint32_t)a[4];
+    if (w > (uint32_t)MAX_SIDE || h > (uint32_t)MAX_SIDE) return NAPI_WIN_NO_MEMORY;
+    std::string data;
+    Canvas pic, scaled;
+    int64_t r = read_root_file((const char*)a[5], &data);
+    if (r == NAPI_WIN_OK) r = decode_picture(data, &pic);
+    if (r == NAPI_WIN_OK) scale_picture(pic, w ? (int)w : pic.w, h ? (int)h : pic.h, &scaled);
+    return on_surface(a[0], [&](Canvas& p) {
+        if (r == NAPI_WIN_OK) blit(p, coord(a[1]), coord(a[2]), scaled);
+        return r;
+    });
+}
+
+int64_t picture_size_svc(const uint64_t a[6]) {
+    auto* w = (UINT32*)a[0];
+    auto* h = (UINT32*)a[1];
+    if (!w || !h) return NAPI_WIN_BAD_ARGUMENT;
+    *w = *h = 0;
+    std::string data;
+    Canvas pic;
+    int64_t r = read_root_file((const char*)a[2], &data);
+    if (r == NAPI_WIN_OK) r = decode_picture(data, &pic);
+    if (r == NAPI_WIN_OK) *w = (UINT32)pic.w, *h = (UINT32)pic.h;
+    return r;
+}
+
+// --- pixel buffers --------------------------------------------------------
+
+// Visits the rectangle's pixels row by row; fn(buffer index, pixel or null
+// when the pixel lies outside the window).
+template <class F>
+int64_t each_pixel(const uint64_t a[6], F fn) {
+    uint64_t w = (uint32_t)a[3], h = (uint32_t)a[4];
+    if (!a[5] || w * h > MAX_BUFFER) return NAPI_WIN_BAD_ARGUMENT;
+    return on_surface(a[0], [&](Canvas& p) {
+        int64_t x0 = coord(a[1]), y0 = coord(a[2]);
+        for (uint64_t y = 0; y < h; y++)
+            for (uint64_t x = 0; x < w; x++) {
+                int64_t px = x0 + (int64_t)x, py = y0 + (int64_t)y;
+                bool in = px < p.w && py < p.h;
+                fn((size_t)(y * w + x), in ? &p.row((int)py)[px] : nullptr);
+            }
+        return (int64_t)NAPI_WIN_OK;
+    });
+}
+
+int64_t read_buffer(const uint64_t a[6]) {
+    auto* b = (NCOLOR*)a[5];
+    return each_pixel(a, [&](size_t i, uint32_t* px) {
+        uint32_t v = px ? *px : 0;
+        b[i] = {(UINT8)(v >> 24), (UINT8)(v >> 16), (UINT8)(v >> 8)};
+    });
+}
+
+int64_t read_buffer_alpha(const uint64_t a[6]) {
+    auto* b = (NCOLORA*)a[5];
+    return each_pixel(a, [&](size_t i, uint32_t* px) {
+        uint32_t v = px ? *px : 0;
+        b[i] = {(UINT8)(v >> 24), (UINT8)(v >> 16), (UINT8)(v >> 8), (UINT8)v};
+    });
+}
+
+int64_t write_buffer(const uint64_t a[6]) {
+    const auto* b = (const NCOLOR*)a[5];
+    return each_pixel(a, [&](size_t i, uint32_t* px) {
+        if (px) *px = (uint32_t)b[i].Red << 24 | (uint32_t)b[i].Green << 16 | (uint32_t)b[i].Blue << 8 | 0xFF;
+    });
+}
+
+int64_t write_buffer_alpha(const uint64_t a[6]) {
+    const auto* b = (const NCOLORA*)a[5];
+    return each_pixel(a, [&](size_t i, uint32_t* px) {
+        if (px) *px = blend_over(*px, (uint32_t)b[i].Red << 24 | (uint32_t)b[i].Green << 16 | (uint32_t)b[i].Blue << 8 | b[i].Alpha);
+    });
+}
+
+// --- buttons and menus ----------------------------------------------------
+
+// handle, x, y, CRLid, label.
+int64_t add_button(const uint64_t a[6], bool emphasised) {
+    if (!a[4]) return NAPI_WIN_BAD_ARGUMENT;
+    Lock l(g_win_mu);
+    Win* w = find_window(a[0]);
+    if (!w) return NAPI_WIN_BAD_HANDLE;
+    Button b{a[3], (int)std::min<uint64_t>(a[1], MAX_SIDE), (int)std::min<uint64_t>(a[2], MAX_SIDE), 0, 0,
+             emphasised, copy_text((const char*)a[4])};
+    button_size(b.label, &b.w, &b.h);
+    auto same = std::find_if(w->buttons.begin(), w->buttons.end(), [&](const Button& o) { return o.id == b.id; });
+    if (same != w->buttons.end()) w->buttons.erase(same);
+    else if (w->buttons.size() >= MAX_BUTTONS) return NAPI_WIN_NO_MEMORY;
+    w->buttons.push_back(b);
+    window_shown_changed(*w);
+    return NAPI_WIN_OK;
+}
+
+int64_t button_svc(const uint64_t a[6]) { return add_button(a, false); }
+int64_t button_emp_svc(const uint64_t a[6]) { return add_button(a, true); }
+
+int64_t delete_button(const uint64_t a[6]) {
+    Lock l(g_win_mu);
+    Win* w = find_window(a[0]);
+    if (!w) return NAPI_WIN_BAD_HANDLE;
+    auto it = std::find_if(w->buttons.begin(), w->buttons.end(), [&](const Button& b) { return b.id == a[1]; });
+    if (it == w->buttons.end()) return NAPI_WIN_BAD_ARGUMENT;
+    if (w->has_pressed && w->pressed == a[1]) w->has_pressed = false;
+    w->buttons.erase(it);
+    window_shown_changed(*w);
+    return NAPI_WIN_OK;
+}
+
+// handle, items, count: the entries and labels are copied.
+int64_t register_menu(const uint64_t a[6]) {
+    const auto* items = (const RightMenuItem*)a[1];
+    if (a[2] > MAX_MENU) return NAPI_WIN_NO_MEMORY;
+    if (a[2] && !items) return NAPI_WIN_BAD_ARGUMENT;
+    Lock l(g_win_mu);
+    Win* w = find_window(a[0]);
+    if (!w) return NAPI_WIN_BAD_HANDLE;
+    w->menu.clear();
+    for (uint64_t i = 0; i < a[2]; i++) w->menu.push_back({items[i].CRLid, copy_text(items[i].text)});
+    if (w->menu_open) w->menu_open = false, window_shown_changed(*w);
+    return NAPI_WIN_OK;
+}
+
+int64_t delete_menu(const uint64_t a[6]) {
+    Lock l(g_win_mu);
+    Win* w = find_window(a[0]);
+    if (!w) return NAPI_WIN_BAD_HANDLE;
+    w->menu.clear();
+    if (w->menu_open) w->menu_open = false, window_shown_changed(*w);
+    return NAPI_WIN_OK;
+}
+
+// Every window service notes that the program is busy drawing, so that
+// scripted input waits until it is done.
+template <int64_t (*F)(const uint64_t*)>
+int64_t busy(const uint64_t a[6]) {
+    note_window_call();
+    return F(a);
+}
+
 const Service rows[] = {
-    {0, nullptr, nullptr, nullptr},
+    {SYS_CREATEWINDOW, "CreateWindow", busy<create_window>, "xx----"},
+    {SYS_SETWINDOWTITLE, "SetWindowTitle", busy<set_title>, "us----"},
+    {SYS_CLOSEWINDOW, "CloseWindow", busy<close_window>, "u-----"},
+    {SYS_SETICON, "SetIcon", busy<set_icon>, "us----"},
+    {SYS_GETWINDOWSIZE, "GetWindowSize", busy<get_window_size>, "uxx---"},
+    {SYS_SETMSGPRCOR, "SetMsgPrcor", busy<set_processor>, "ux----"},
+    {SYS_REFRESHWINDOW, "RefreshWindow", busy<refresh>, "u-----"},
+    {SYS_REFRESHPARTWINDOW, "RefreshPartWindow", busy<refresh_part>, "uuuuu-"},
+    {SYS_DRAWPOINT, "DrawPoint", busy<draw_point>, "uuux--"},
+    {SYS_DRAWLINE, "DrawLine", busy<draw_line_svc>, "uuuuux"},
+    {SYS_DRAWRECT, "DrawRect", busy<draw_rect_svc>, "uuuuux"},
+    {SYS_FILLRECT, "FillRect", busy<fill_rect_svc>, "uuuuux"},
+    {SYS_DRAWTEXT, "DrawText", busy<draw_text_svc>, "uuusux"},
+    {SYS_DRAWTEXTL, "DrawTextl", busy<draw_text_width_svc>, "uxsuxx"},
+    {SYS_DRAWSWTEXT, "DrawSWText", busy<draw_text_svc>, "uuusux"},
+    {SYS_CALCTEXTWIDTH, "CalcTextWidth", busy<text_width_svc>, "su----"},
+    {SYS_DRAWSVG, "DrawSvg", busy<draw_svg_svc>, "uuuusu"},
+    {SYS_DRAWFA, "DrawFA", busy<draw_fa_svc>, "uuuusu"},
+    {SYS_DRAWBMP, "DrawBMP", busy<draw_picture_svc>, "uuuuus"},
+    {SYS_DRAWPNG, "DrawPNG", busy<draw_picture_svc>, "uuuuus"},
+    {SYS_DRAWPICTURE, "DrawPicture", busy<draw_picture_svc>, "uuuuus"},
+    {SYS_GETPICSIZE, "GetPicSize", busy<picture_size_svc>, "xxs---"},
+    {SYS_READBUFFER, "ReadBuffer", busy<read_buffer>, "uuuuux"},
+    {SYS_WRITEBUFFER, "WriteBuffer", busy<write_buffer>, "uuuuux"},
+    {SYS_WRITEBUFFERA, "WriteBufferA", busy<write_buffer_alpha>, "uuuuux"},
+    {SYS_READBUFFERA, "ReadBufferA", busy<read_buffer_alpha>, "uuuuux"},
+    {SYS_BUTTON, "Button", busy<button_svc>, "uuuus-"},
+    {SYS_BUTTONEMP, "ButtonEmp", busy<button_emp_svc>, "uuuus-"},
+    {SYS_DELETEBUTTON, "DeleteButton", busy<delete_button>, "uu----"},
+    {SYS_REGISTERRIGHTMENU, "RegisterRightButtonMenu", busy<register_menu>, "uxu---"},
+    {SYS_DELETERIGHTMENU, "DeleteRightButtonMenu", busy<delete_menu>, "u-----"},
 };
+
 }  // namespace
+
+// What the window shows changed: show it and write its snapshot.
+void window_shown_changed(Win& w) {
+    snapshot(w);
+    display_update(w.handle);
+}
+
+void close_window_locked(uint64_t handle) {
+    Win* w = find_window(handle);
+    if (!w) return;
+    snapshot(*w);
+    display_destroy(handle);
+    g_windows.erase(handle);
+}
 
 SERVICE_FAMILY(windows_family, "windows", rows);

@@ -1,0 +1,106 @@
+// The window system of norvane-run: windows, their pixels, controls, and the
+// pieces that draw, show and feed them. Shared by windows.cpp and win_*.cpp.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A picture in the colour encoding 0xRRGGBBAA, row by row from the top.
+struct Canvas {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    void resize(int w_, int h_, uint32_t fill) { w = w_, h = h_, px.assign((size_t)w_ * h_, fill); }
+    uint32_t* row(int y) { return px.data() + (size_t)y * w; }
+};
+
+struct Button {
+    uint64_t id;
+    int x, y, w, h;
+    bool emphasised;
+    std::string label;
+};
+
+struct MenuItem {
+    uint64_t id;
+    std::string label;
+};
+
+struct Win {
+    uint64_t handle;
+    std::string title;
+    uint8_t sets;
+    Canvas surface;          // what the program draws
+    Canvas shown;            // the surface as of the last refresh
+    Canvas icon;
+    uint64_t processor = 0;  // the guest's MsgPrcor, or 0
+    std::vector<Button> buttons;
+    std::vector<MenuItem> menu;
+    bool menu_open = false;  // the right-button menu is on screen at menu_x, menu_y
+    int menu_x = 0, menu_y = 0;
+    uint64_t pressed = 0;    // button held down (its id), when has_pressed
+    bool has_pressed = false;
+    bool swallow_up = false; // the press chose from the menu: its release is no message
+};
+
+constexpr uint32_t WHITE = 0xFFFFFFFF;
+constexpr int MAX_SIDE = 8192;  // largest window, picture or SVG side in pixels
+
+// All windows, under g_win_mu. Services, the input thread and the display
+// thread take the lock briefly; nobody holds it while the program runs.
+extern std::mutex g_win_mu;
+extern std::map<uint64_t, std::unique_ptr<Win>> g_windows;
+Win* find_window(uint64_t handle);  // caller holds g_win_mu
+
+// Drawing into a pixmap (win_draw.cpp). Everything clips to the pixmap.
+// Colours blend by their alpha (times coverage/255) over opaque pixels.
+uint32_t blend_over(uint32_t dst, uint32_t color, unsigned coverage = 255);
+void blend_pixel(Canvas& p, int64_t x, int64_t y, uint32_t color, unsigned coverage = 255);
+void draw_line(Canvas& p, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t color);
+void draw_rect(Canvas& p, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t color, bool fill);
+// Blends src (straight alpha) with its top left at (x, y).
+void blit(Canvas& dst, int64_t x, int64_t y, const Canvas& src);
+// The window as it is shown: the last refreshed pixels with buttons and the open menu.
+void compose(Win& w, Canvas& out);
+// Controls' geometry, shared by drawing and hit-testing.
+void button_size(const std::string& label, int* w, int* h);
+const Button* button_at(const Win& w, int x, int y);
+void menu_rect(const Win& w, int* x, int* y, int* mw, int* mh);
+int menu_item_at(const Win& w, int x, int y);  // index, or -1
+void menu_item_centre(const Win& w, int index, int* x, int* y);
+
+// Text (win_text.cpp): DejaVu Sans; size is the height of the line in pixels.
+bool fonts_ready();  // false (after one message) when the font is missing
+int64_t text_width(const char* s, uint32_t size);
+int64_t draw_text(Canvas& p, int64_t x, int64_t y, const char* s, uint32_t size, uint32_t color);
+// A named Font Awesome graphic in a width-by-width square; negative NAPI_WIN_ code on failure.
+int64_t draw_named_graphic(Canvas& p, int64_t x, int64_t y, uint32_t width, const char* name, bool transparent);
+
+// Pictures (win_picture.cpp). Results are NAPI_WIN_ codes.
+int64_t read_root_file(const char* path, std::string* data);
+int64_t decode_picture(const std::string& data, Canvas* out);
+void scale_picture(const Canvas& src, int w, int h, Canvas* out);
+int64_t render_svg(const char* text, uint32_t width, Canvas* out);  // height chosen from the document
+bool write_png(const std::string& path, const Canvas& p);
+
+// Input and messages (win_events.cpp).
+enum class InputKind { Registered, Move, Down, Up, RightDown, Key, Close };
+struct Input {
+    InputKind kind;
+    uint64_t handle;
+    int64_t x = 0, y = 0;  // position, or the key code in x
+};
+void post_input(const Input& in);
+void note_window_call();  // any window service: the program is busy
+void events_start();      // the input thread, once the first window exists
+
+// Showing (windows.cpp decides, win_display.cpp shows on X).
+void window_shown_changed(Win& w);  // caller holds g_win_mu: redraw and snapshot
+void close_window_locked(uint64_t handle);
+bool display_start();  // true when windows are shown on an X display
+void display_create(uint64_t handle);
+void display_update(uint64_t handle);
+void display_title(uint64_t handle);
+void display_destroy(uint64_t handle);

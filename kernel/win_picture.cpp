@@ -1,0 +1,145 @@
+// Pictures: files read inside the Norvane root, decoded and scaled with
+// stb_image, SVG documents rendered with librsvg, PNG written with
+// stb_image_write.
+#include "kernel.h"
+#include "win_core.h"
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_resize.h>
+#include <stb/stb_image_write.h>
+#include <librsvg/rsvg.h>
+
+#include <wincalls.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr off_t MAX_FILE = 64 << 20;
+
+std::vector<unsigned char> to_bytes(const Canvas& p) {
+    std::vector<unsigned char> b(p.px.size() * 4);
+    for (size_t i = 0; i < p.px.size(); i++)
+        for (int c = 0; c < 4; c++) b[i * 4 + c] = (unsigned char)(p.px[i] >> (24 - 8 * c));
+    return b;
+}
+
+void from_bytes(const unsigned char* b, int w, int h, Canvas* out) {
+    out->resize(w, h, 0);
+    for (size_t i = 0; i < out->px.size(); i++)
+        out->px[i] = (uint32_t)b[i * 4] << 24 | (uint32_t)b[i * 4 + 1] << 16 | (uint32_t)b[i * 4 + 2] << 8 | b[i * 4 + 3];
+}
+
+}  // namespace
+
+int64_t read_root_file(const char* path, std::string* data) {
+    if (!path) return NAPI_WIN_BAD_ARGUMENT;
+    int fd = root_open(path, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return NAPI_WIN_NO_FILE;
+    struct stat st;
+    int64_t r = NAPI_WIN_OK;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) r = NAPI_WIN_NO_FILE;
+    else if (st.st_size > MAX_FILE) r = NAPI_WIN_NO_MEMORY;
+    else {
+        data->resize((size_t)st.st_size);
+        size_t got = 0;
+        while (got < data->size()) {
+            ssize_t n = read(fd, &(*data)[got], data->size() - got);
+            if (n <= 0) break;
+            got += (size_t)n;
+        }
+        data->resize(got);
+    }
+    close(fd);
+    return r;
+}
+
+int64_t decode_picture(const std::string& data, Canvas* out) {
+    const auto* b = (const stbi_uc*)data.data();
+    int w, h, n;
+    if (!stbi_info_from_memory(b, (int)data.size(), &w, &h, &n)) return NAPI_WIN_BAD_FORMAT;
+    if (w > 4 * MAX_SIDE || h > 4 * MAX_SIDE) return NAPI_WIN_NO_MEMORY;
+    stbi_uc* px = stbi_load_from_memory(b, (int)data.size(), &w, &h, &n, 4);
+    if (!px) return NAPI_WIN_BAD_FORMAT;
+    from_bytes(px, w, h, out);
+    stbi_image_free(px);
+    return NAPI_WIN_OK;
+}
+
+void scale_picture(const Canvas& src, int w, int h, Canvas* out) {
+    if (src.w == w && src.h == h) {
+        *out = src;
+        return;
+    }
+    std::vector<unsigned char> in = to_bytes(src), res((size_t)w * h * 4);
+    stbir_resize_uint8_generic(in.data(), src.w, src.h, 0, res.data(), w, h, 0, 4, 3, 0, STBIR_EDGE_CLAMP,
+                               STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
+    from_bytes(res.data(), w, h, out);
+}
+
+int64_t render_svg(const char* text, uint32_t width, Canvas* out) {
+    if (!text || width == 0 || width > (uint32_t)MAX_SIDE) return NAPI_WIN_BAD_ARGUMENT;
+    GError* err = nullptr;
+    RsvgHandle* doc = rsvg_handle_new_from_data((const guint8*)text, strlen(text), &err);
+    if (!doc) {
+        g_clear_error(&err);
+        return NAPI_WIN_BAD_FORMAT;
+    }
+    // The document's proportions: its size, else its view box, else square.
+    double dw = 0, dh = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(doc, &dw, &dh) || dw <= 0 || dh <= 0) {
+        gboolean has_w, has_h, has_box;
+        RsvgLength lw, lh;
+        RsvgRectangle box;
+        rsvg_handle_get_intrinsic_dimensions(doc, &has_w, &lw, &has_h, &lh, &has_box, &box);
+        if (has_box && box.width > 0 && box.height > 0) dw = box.width, dh = box.height;
+        else dw = dh = 1;
+    }
+    double fh = std::round(width * dh / dw);
+    if (!(fh <= MAX_SIDE)) {
+        g_object_unref(doc);
+        return NAPI_WIN_NO_MEMORY;
+    }
+    int height = std::max(1, (int)fh);
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)width, height);
+    cairo_t* cr = cairo_create(surf);
+    RsvgRectangle viewport = {0, 0, (double)width, (double)height};
+    bool ok = rsvg_handle_render_document(doc, cr, &viewport, &err);
+    g_clear_error(&err);
+    cairo_destroy(cr);
+    cairo_surface_flush(surf);
+    int64_t r = NAPI_WIN_BAD_FORMAT;
+    if (ok) {
+        // Cairo keeps premultiplied 0xAARRGGBB; pixmaps hold straight 0xRRGGBBAA.
+        out->resize((int)width, height, 0);
+        const unsigned char* data = cairo_image_surface_get_data(surf);
+        int stride = cairo_image_surface_get_stride(surf);
+        for (int y = 0; y < height; y++) {
+            const uint32_t* row = (const uint32_t*)(data + (size_t)y * stride);
+            for (int x = 0; x < (int)width; x++) {
+                uint32_t v = row[x], a = v >> 24, c = 0;
+                if (a)
+                    for (int shift = 16; shift >= 0; shift -= 8)
+                        c = c << 8 | std::min<uint32_t>(255, (((v >> shift) & 0xFF) * 255 + a / 2) / a);
+                out->row(y)[x] = c << 8 | a;
+            }
+        }
+        r = height;
+    }
+    cairo_surface_destroy(surf);
+    g_object_unref(doc);
+    return r;
+}
+
+bool write_png(const std::string& path, const Canvas& p) {
+    std::vector<unsigned char> b = to_bytes(p);
+    std::string tmp = path + ".part";
+    if (!stbi_write_png(tmp.c_str(), p.w, p.h, 4, b.data(), p.w * 4)) return false;
+    return rename(tmp.c_str(), path.c_str()) == 0;
+}

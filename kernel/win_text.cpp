@@ -1,0 +1,183 @@
+// Text and named graphics: DejaVu Sans and the Font Awesome font, rendered
+// with stb_truetype; Font Awesome's names come from its style sheet.
+#include "win_core.h"
+
+#include <stb/stb_truetype.h>
+
+#include <wincalls.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+namespace {
+
+const char* const TEXT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const FA_FONT = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
+const char* const FA_NAMES = "/usr/share/fonts-font-awesome/css/font-awesome.css";
+constexpr uint32_t MAX_TEXT_SIZE = 2048;  // larger text is refused rather than rasterised
+
+struct Font {
+    std::string data;
+    stbtt_fontinfo info;
+    bool ok = false;
+};
+
+bool slurp(const char* path, std::string* out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream s;
+    s << f.rdbuf();
+    *out = s.str();
+    return true;
+}
+
+bool load_font(Font& f, const char* path) {
+    if (!slurp(path, &f.data) ||
+        !stbtt_InitFont(&f.info, (const unsigned char*)f.data.data(), stbtt_GetFontOffsetForIndex((const unsigned char*)f.data.data(), 0))) {
+        fprintf(stderr, "norvane-run: cannot read the font %s (install fonts-dejavu-core and fonts-font-awesome); nothing is drawn with it\n", path);
+        return false;
+    }
+    return f.ok = true;
+}
+
+Font& text_font() {
+    static Font f;
+    static bool tried = false;
+    if (!tried) tried = true, load_font(f, TEXT_FONT);
+    return f;
+}
+
+// The style sheet lists rules like `.fa-home:before { content: "\f015"; }`,
+// several names sharing one rule.
+std::unordered_map<std::string, int>& fa_names() {
+    static std::unordered_map<std::string, int> names;
+    static bool tried = false;
+    if (tried) return names;
+    tried = true;
+    std::string css;
+    if (!slurp(FA_NAMES, &css)) {
+        fprintf(stderr, "norvane-run: cannot read the graphic names %s (install fonts-font-awesome)\n", FA_NAMES);
+        return names;
+    }
+    size_t pos = 0;
+    while ((pos = css.find('{', pos)) != std::string::npos) {
+        size_t start = css.rfind('}', pos);
+        start = start == std::string::npos ? 0 : start + 1;
+        size_t end = css.find('}', pos);
+        if (end == std::string::npos) break;
+        std::string sel = css.substr(start, pos - start), body = css.substr(pos, end - pos);
+        pos = end;
+        size_t c = body.find("content:");
+        size_t q = c == std::string::npos ? c : body.find("\"\\", c);
+        if (q == std::string::npos) continue;
+        int cp = (int)strtol(body.c_str() + q + 2, nullptr, 16);
+        for (size_t s = 0; (s = sel.find(".fa-", s)) != std::string::npos;) {
+            size_t e = sel.find(":before", s);
+            if (e == std::string::npos) break;
+            names[sel.substr(s + 4, e - s - 4)] = cp;
+            s = e;
+        }
+    }
+    return names;
+}
+
+// The next code point of UTF-8 text; a byte that starts no valid sequence
+// stands for itself (Latin-1).
+uint32_t next_char(const unsigned char*& s) {
+    uint32_t c = *s++;
+    int more = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
+    if (c < 0x80 || !more) return c;
+    uint32_t v = c & (0x3F >> more);
+    for (int i = 0; i < more; i++) {
+        if ((s[i] & 0xC0) != 0x80) return c;
+        v = v << 6 | (s[i] & 0x3F);
+    }
+    s += more;
+    return v;
+}
+
+// Lays the text out along one line from pen position 0; calls glyph(index,
+// pen) for each character; returns the advance of the whole line.
+template <class F>
+double lay_out(const stbtt_fontinfo& f, float scale, const char* text, F glyph) {
+    double pen = 0;
+    int prev = 0;
+    for (const unsigned char* s = (const unsigned char*)text; *s;) {
+        int g = stbtt_FindGlyphIndex(&f, (int)next_char(s));
+        if (prev) pen += scale * stbtt_GetGlyphKernAdvance(&f, prev, g);
+        glyph(g, pen);
+        int adv, lsb;
+        stbtt_GetGlyphHMetrics(&f, g, &adv, &lsb);
+        pen += scale * adv;
+        prev = g;
+    }
+    return pen;
+}
+
+// Blends one glyph's coverage at (ox, oy) of the pixmap, skipping glyphs
+// that lie wholly outside it.
+void draw_glyph(Canvas& p, const stbtt_fontinfo& f, int g, float scale, float shift_x, int64_t ox, int64_t oy, uint32_t color) {
+    int x0, y0, x1, y1;
+    stbtt_GetGlyphBitmapBoxSubpixel(&f, g, scale, scale, shift_x, 0, &x0, &y0, &x1, &y1);
+    int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0 || ox + x1 <= 0 || oy + y1 <= 0 || ox + x0 >= p.w || oy + y0 >= p.h) return;
+    std::vector<unsigned char> cov((size_t)w * h);
+    stbtt_MakeGlyphBitmapSubpixel(&f, cov.data(), w, h, w, scale, scale, shift_x, 0, g);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (unsigned c = cov[(size_t)y * w + x]) blend_pixel(p, ox + x0 + x, oy + y0 + y, color, c);
+}
+
+}  // namespace
+
+bool fonts_ready() { return text_font().ok; }
+
+int64_t text_width(const char* s, uint32_t size) {
+    Font& f = text_font();
+    if (!f.ok || !s || size == 0) return 0;
+    float scale = stbtt_ScaleForPixelHeight(&f.info, (float)size);
+    return (int64_t)std::ceil(lay_out(f.info, scale, s, [](int, double) {}));
+}
+
+int64_t draw_text(Canvas& p, int64_t x, int64_t y, const char* s, uint32_t size, uint32_t color) {
+    Font& f = text_font();
+    if (!f.ok) return NAPI_WIN_NO_FILE;
+    if (!s || size > MAX_TEXT_SIZE) return NAPI_WIN_BAD_ARGUMENT;
+    if (size == 0) return 0;
+    float scale = stbtt_ScaleForPixelHeight(&f.info, (float)size);
+    int ascent, descent, gap;
+    stbtt_GetFontVMetrics(&f.info, &ascent, &descent, &gap);
+    int64_t baseline = y + (int64_t)std::lround(ascent * scale);
+    double end = lay_out(f.info, scale, s, [&](int g, double pen) {
+        double whole = std::floor(pen);
+        draw_glyph(p, f.info, g, scale, (float)(pen - whole), x + (int64_t)whole, baseline, color);
+    });
+    return (int64_t)std::ceil(end);
+}
+
+int64_t draw_named_graphic(Canvas& p, int64_t x, int64_t y, uint32_t width, const char* name, bool transparent) {
+    static Font fa;
+    static bool tried = false;
+    if (!tried) tried = true, load_font(fa, FA_FONT);
+    if (!name || width == 0 || width > (uint32_t)MAX_SIDE) return NAPI_WIN_BAD_ARGUMENT;
+    if (!fa.ok) return NAPI_WIN_NO_FILE;
+    std::string key = name;
+    if (key.compare(0, 3, "fa-") == 0) key.erase(0, 3);
+    auto& names = fa_names();
+    auto it = names.find(key);
+    int g = it == names.end() ? 0 : stbtt_FindGlyphIndex(&fa.info, it->second);
+    if (!g) return NAPI_WIN_BAD_FORMAT;
+    if (!transparent) draw_rect(p, x, y, x + width - 1, y + width - 1, WHITE, true);
+    // Scaled so that the graphic's larger side fills the square, centred.
+    int gx0, gy0, gx1, gy1;
+    if (!stbtt_GetGlyphBox(&fa.info, g, &gx0, &gy0, &gx1, &gy1)) return (int64_t)width;
+    float scale = (float)width / (float)std::max(gx1 - gx0, gy1 - gy0);
+    int bx0, by0, bx1, by1;
+    stbtt_GetGlyphBitmapBox(&fa.info, g, scale, scale, &bx0, &by0, &bx1, &by1);
+    int64_t ox = x + ((int64_t)width - (bx1 - bx0)) / 2 - bx0, oy = y + ((int64_t)width - (by1 - by0)) / 2 - by0;
+    draw_glyph(p, fa.info, g, scale, 0, ox, oy, 0x000000FF);
+    return (int64_t)width;
+}
