@@ -1,30 +1,169 @@
-// The Norvane root folder and the program's descriptors.
+// The Norvane root folder and the program's descriptors. The host kernel
+// resolves every path inside the root (openat2 with RESOLVE_IN_ROOT): "..",
+// absolute paths and symbolic links stay inside it; nothing here inspects a
+// path's components to confine it.
 #include "kernel.h"
+#include "guestmem.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
+
 int g_root = -1;
+std::string g_root_path;  // the root's host path, to place a folder descriptor inside it
+
+// Per descriptor number: the program owns it; it was given at start (0, 1, 2)
+// rather than opened inside the root, so it is no folder to resolve from.
+enum : uint8_t { OWNED = 1, INHERITED = 2 };
+std::vector<uint8_t> g_fds = {OWNED | INHERITED, OWNED | INHERITED, OWNED | INHERITED};
+
+// Flags open(2) knows; openat2 refuses any other bit, open(2) ignores them.
+constexpr uint64_t OPEN_FLAGS = O_ACCMODE | O_CREAT | O_EXCL | O_NOCTTY | O_TRUNC | O_APPEND | O_NONBLOCK |
+                                O_DSYNC | FASYNC | O_DIRECT | O_LARGEFILE | O_DIRECTORY | O_NOFOLLOW |
+                                O_NOATIME | O_CLOEXEC | O_SYNC | O_PATH | O_TMPFILE;
+constexpr uint64_t PATH_ONLY_FLAGS = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// openat2 inside the root. Flags and mode are reduced to what open(2) would
+// use, since openat2 rejects what open(2) silently ignores.
+int resolve(const char* path, int flags, mode_t mode) {
+    struct open_how how = {};
+    how.flags = (uint64_t)(unsigned)flags & OPEN_FLAGS;
+    if (how.flags & O_PATH) how.flags &= PATH_ONLY_FLAGS;
+    if ((how.flags & O_CREAT) || (how.flags & O_TMPFILE) == O_TMPFILE) how.mode = mode & 07777;
+    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+    for (int tries = 0;; tries++) {
+        long fd = syscall(SYS_openat2, g_root, path, &how, sizeof how);
+        if (fd >= 0) return (int)fd;
+        // EAGAIN: a rename raced with "..": the kernel asks for a retry.
+        if (errno != EAGAIN || tries == 8) return -errno;
+    }
 }
 
+// Where a folder descriptor of the program lies, as a path inside the root.
+int place_in_root(int dirfd, std::string* where) {
+    char link[64], host[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+    ssize_t n = readlink(link, host, sizeof host - 1);
+    if (n < 0) return -errno;
+    host[n] = 0;
+    std::string p = host;
+    if (p == g_root_path) {
+        where->clear();
+        return 0;
+    }
+    std::string prefix = g_root_path == "/" ? "/" : g_root_path + "/";
+    if (p.compare(0, prefix.size(), prefix) != 0) return -EXDEV;  // moved out of the root
+    *where = p.substr(prefix.size());
+    return 0;
+}
+
+// The program's path at p, checked for its length as the host would.
+int copy_path(const char* p, std::string* out) {
+    int e = guest_text(p, out, PATH_MAX - 1);
+    return e == -E2BIG ? -ENAMETOOLONG : e;
+}
+
+// Opens path (host memory) for the program, relative to its descriptor dirfd.
+int open_in_root(int dirfd, const char* path, int flags, mode_t mode) {
+    if (!path[0]) return -ENOENT;
+    if (path[0] == '/' || dirfd == AT_FDCWD) return resolve(path, flags, mode);
+    if (!guest_fd_ok(dirfd)) return -EBADF;
+    struct stat st;
+    if (fstat(dirfd, &st) != 0) return -errno;
+    if (!S_ISDIR(st.st_mode)) return -ENOTDIR;
+    if (g_fds[dirfd] & INHERITED) return -EXDEV;  // a folder given at start lies outside the root
+    std::string where;
+    if (int e = place_in_root(dirfd, &where)) return e;
+    std::string full = where.empty() ? std::string(path) : where + "/" + path;
+    if (full.size() >= PATH_MAX) return -ENAMETOOLONG;
+    return resolve(full.c_str(), flags, mode);
+}
+
+}  // namespace
+
 bool root_init(const char* dir) {
-    g_root = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (g_root < 0) {
+    int fd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         fprintf(stderr, "norvane-run: root folder %s: %s\n", dir, strerror(errno));
         return false;
     }
+    // Kept clear of the low numbers, so the program's first open gets 3 as usual.
+    g_root = fcntl(fd, F_DUPFD_CLOEXEC, 100);
+    if (g_root < 0) g_root = fd;
+    else close(fd);
+    char link[64], host[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", g_root);
+    ssize_t n = readlink(link, host, sizeof host - 1);
+    if (n < 0) {
+        fprintf(stderr, "norvane-run: root folder %s: cannot read its location: %s\n", dir, strerror(errno));
+        return false;
+    }
+    g_root_path.assign(host, (size_t)n);
     return true;
 }
 
 int root_dirfd() { return g_root; }
-int root_open(const char* path, int flags, mode_t mode) { return root_openat(-100, path, flags, mode); }
-int root_openat(int, const char*, int, mode_t) { return -ENOSYS; }
-int root_parent(int, const char*, char*) { return -ENOSYS; }
-bool guest_fd_ok(int fd) { return fd >= 0 && fd <= 2; }
-void guest_fd_add(int) {}
-void guest_fd_remove(int) {}
+
+int root_open(const char* path, int flags, mode_t mode) { return root_openat(AT_FDCWD, path, flags, mode); }
+
+int root_openat(int dirfd, const char* path, int flags, mode_t mode) {
+    std::string p;
+    if (int e = copy_path(path, &p)) return e;
+    return open_in_root(dirfd, p.c_str(), flags, mode);
+}
+
+// A last component of ".", ".." or none (path "/") becomes "." in the folder
+// that holds it: creating, removing or renaming it then fails as on Linux
+// (EEXIST, EISDIR, EBUSY), and no call can reach the root's parent through it.
+int root_parent(int dirfd, const char* path, char* leaf) {
+    std::string copy;
+    if (int e = copy_path(path, &copy)) return e;
+    char p[PATH_MAX];
+    strcpy(p, copy.c_str());
+    size_t n = strlen(p);
+    if (!n) return -ENOENT;
+    while (n > 1 && p[n - 1] == '/') p[--n] = 0;
+    char* slash = strrchr(p, '/');
+    const char* name;
+    const char* dir;
+    if (!slash) {
+        dir = ".";
+        name = p;
+    } else if (slash == p) {
+        dir = "/";
+        name = p + 1;
+    } else {
+        *slash = 0;
+        dir = p;
+        name = slash + 1;
+    }
+    if (!*name || !strcmp(name, ".") || !strcmp(name, "..")) name = ".";
+    if (strlen(name) > NAME_MAX) return -ENAMETOOLONG;
+    int fd = open_in_root(dirfd, dir, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return fd;
+    strcpy(leaf, name);
+    return fd;
+}
+
+bool guest_fd_ok(int fd) { return fd >= 0 && (size_t)fd < g_fds.size() && (g_fds[fd] & OWNED); }
+
+void guest_fd_add(int fd) {
+    if (fd < 0) return;
+    if ((size_t)fd >= g_fds.size()) g_fds.resize((size_t)fd + 1, 0);
+    g_fds[fd] = OWNED;
+}
+
+void guest_fd_remove(int fd) {
+    if (fd >= 0 && (size_t)fd < g_fds.size()) g_fds[fd] = 0;
+}

@@ -1,0 +1,2 @@
+/* The POSIX dirent.h names. */
+#include <nposix/dirent.h>

@@ -1,0 +1,2 @@
+/* The POSIX fcntl.h names. */
+#include <nposix/fcntl.h>

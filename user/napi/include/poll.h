@@ -1,0 +1,2 @@
+/* The POSIX poll.h names. */
+#include <nposix/poll.h>

@@ -1,0 +1,2 @@
+/* The POSIX sys/ioctl.h names. */
+#include <nposix/sys/ioctl.h>

@@ -1,0 +1,2 @@
+/* The POSIX sys/mman.h names. */
+#include <nposix/sys/mman.h>

@@ -1,0 +1,2 @@
+/* The POSIX sys/select.h names. */
+#include <nposix/sys/select.h>

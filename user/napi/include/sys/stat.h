@@ -1,0 +1,2 @@
+/* The POSIX sys/stat.h names. */
+#include <nposix/sys/stat.h>

@@ -1,0 +1,2 @@
+/* The POSIX sys/time.h names. */
+#include <nposix/sys/time.h>

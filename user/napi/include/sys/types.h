@@ -1,0 +1,2 @@
+/* The POSIX sys/types.h names. */
+#include <nposix/sys/types.h>

@@ -1,0 +1,2 @@
+/* The POSIX sys/uio.h names. */
+#include <nposix/sys/uio.h>

@@ -1,0 +1,2 @@
+/* The POSIX unistd.h names. */
+#include <nposix/unistd.h>

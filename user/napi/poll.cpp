@@ -1,0 +1,8 @@
+// POSIX multiplexing: poll.
+#include <sysgate.h>
+#include <nposix/syscall_ret.h>
+#include <nposix/poll.h>
+
+extern "C" int poll(struct pollfd* fds, nfds_t nfds, int timeout_ms) {
+    return (int)__nerrmap(enter_syscall(SYS_POLL, (uint64_t)fds, nfds, (int64_t)timeout_ms, 0, 0, 0));
+}

@@ -1,0 +1,11 @@
+// POSIX vectored I/O: readv and writev; byte counts come back whole.
+#include <sysgate.h>
+#include <nposix/syscall_ret.h>
+#include <nposix/sys/uio.h>
+
+extern "C" ssize_t readv(int fd, const struct iovec* iov, int iovcnt) {
+    return __nerrmap(enter_syscall(SYS_READV, (int64_t)fd, (uint64_t)iov, (int64_t)iovcnt, 0, 0, 0));
+}
+extern "C" ssize_t writev(int fd, const struct iovec* iov, int iovcnt) {
+    return __nerrmap(enter_syscall(SYS_WRITEV, (int64_t)fd, (uint64_t)iov, (int64_t)iovcnt, 0, 0, 0));
+}
