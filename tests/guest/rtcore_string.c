@@ -122,6 +122,36 @@ static void comparisons(void) {
     }
 }
 
+/* strcmp, strncmp and memcmp of two strings at every pair of start offsets
+ * 0..7 and every length 0..24, equal up to position k: there the second has
+ * 0x80 against the first's 'x' (signed: 'x' is greater; unsigned: smaller),
+ * or, at k == len, one more byte 'q'. */
+static void sweep_compares(void) {
+    static char a[48], b[48];
+    int aoff, boff, len, k, i;
+    for (aoff = 0; aoff < 8; aoff++)
+        for (boff = 0; boff < 8; boff++)
+            for (len = 0; len <= 24; len++)
+                for (k = 0; k <= len; k++) {
+                    char *x = a + aoff, *y = b + boff;
+                    for (i = 0; i < len; i++) x[i] = y[i] = (char)('a' + i);
+                    x[len] = y[len] = 0;
+                    if (k < len) {
+                        x[k] = 'x';
+                        y[k] = (char)0x80;
+                    } else {
+                        y[len] = 'q';
+                        y[len + 1] = 0;
+                    }
+                    check_u64(label("strcmp sweep", aoff * 8 + boff, len, k), (uint64_t)(int64_t)strcmp(x, y),
+                              (uint64_t)(int64_t)(k < len ? 'x' + 128 : -1));
+                    check_u64(label("strncmp sweep", aoff * 8 + boff, len, k), (uint64_t)(int64_t)strncmp(x, y, 100),
+                              (uint64_t)(int64_t)(k < len ? 'x' - 128 : -'q'));
+                    check_u64(label("memcmp sweep", aoff * 8 + boff, len, k), (uint64_t)(int64_t)memcmp(x, y, len + 1),
+                              (uint64_t)(int64_t)(k < len ? 1 : -1));
+                }
+}
+
 enum { STRCHR, STRCHRNUL, STRRCHR, STRSTR };
 #define NONE (-1)
 
@@ -231,44 +261,73 @@ static void tokens(void) {
     check_true("tokens cut in place", same_bytes((const unsigned char*)first, (const unsigned char*)"  a\0,b", 7));
 }
 
-/* strlen and friends on strings whose terminator is the last byte before an
- * inaccessible page, at every length 0..40 (so every start alignment), with
- * bytes that fool careless zero-byte tests. */
+/* Scans of strings whose terminator is the last byte before an inaccessible
+ * page, at every length 0..40 (so every start alignment), with bytes that fool
+ * careless zero-byte tests. strcmp compares two such strings, one in each of
+ * two pages, of lengths differing by -1..1 and equal or not in the last byte. */
+static char pattern_byte(int i) { return (char)(i % 3 == 0 ? 0x80 : i % 3 == 1 ? 0xFF : 0x01); }
+
 static void page_edge(void) {
     uint64_t page = 4096;
-    char* base = (char*)enter_syscall(SYS_MMAP, 0, 2 * page, 3 /* read, write */, 0x22 /* private, anonymous */, (uint64_t)-1, 0);
-    char* end;
-    int len, i;
+    /* two readable pages, each followed by an inaccessible one */
+    char* base = (char*)enter_syscall(SYS_MMAP, 0, 4 * page, 3 /* read, write */, 0x22 /* private, anonymous */, (uint64_t)-1, 0);
+    char *end1, *end2;
+    int len, i, dlen, last;
     if ((int64_t)base < 0 && (int64_t)base > -4096) {
         check_true("mmap for the page test", 0);
         return;
     }
     check_u64("mprotect", enter_syscall(SYS_MPROTECT, (uint64_t)(base + page), page, 0, 0, 0, 0), 0);
-    end = base + page - 1;
-    *end = 0;
+    check_u64("mprotect", enter_syscall(SYS_MPROTECT, (uint64_t)(base + 3 * page), page, 0, 0, 0, 0), 0);
+    end1 = base + page - 1;
+    end2 = base + 3 * page - 1;
+    *end1 = *end2 = 0;
     for (len = 0; len <= 40; len++) {
-        char* s = end - len;
-        for (i = 0; i < len; i++) s[i] = (char)(i % 3 == 0 ? 0x80 : i % 3 == 1 ? 0xFF : 0x01);
+        char* s = end1 - len;
+        for (i = 0; i < len; i++) s[i] = pattern_byte(i);
         check_u64(label("strlen at page end", len, 0, 0), strlen(s), (uint64_t)len);
-        check_u64(label("strchr 0 at page end", len, 0, 0), (uint64_t)strchr(s, 0), (uint64_t)end);
-        check_u64(label("strchrnul at page end", len, 0, 0), (uint64_t)strchrnul(s, 'z'), (uint64_t)end);
+        check_u64(label("strchr 0 at page end", len, 0, 0), (uint64_t)strchr(s, 0), (uint64_t)end1);
+        check_u64(label("strchr absent at page end", len, 0, 0), (uint64_t)strchr(s, 'z'), 0);
+        check_u64(label("strchrnul at page end", len, 0, 0), (uint64_t)strchrnul(s, 'z'), (uint64_t)end1);
         check_u64(label("strrchr at page end", len, 0, 0), (uint64_t)strrchr(s, 'z'), 0);
-        check_u64(label("strcmp at page end", len, 0, 0), (uint64_t)(int64_t)strcmp(s, s), 0);
         check_u64(label("strncmp at page end", len, 0, 0), (uint64_t)(int64_t)strncmp(s, s, 100), 0);
         check_u64(label("strstr at page end", len, 0, 0), (uint64_t)strstr(s, "z"), 0);
+        for (dlen = -1; dlen <= 1; dlen++)
+            for (last = 0; last <= 1; last++) {
+                int tlen = len + dlen, want;
+                char* t = end2 - tlen;
+                if (tlen < 1) continue;
+                for (i = 0; i < tlen; i++) t[i] = pattern_byte(i);
+                /* last = 1: the other string's last byte is 'a' */
+                if (last) t[tlen - 1] = 'a';
+                if (last && tlen <= len)
+                    want = s[tlen - 1] - 'a'; /* pattern bytes are 1 or negative */
+                else
+                    want = dlen < 0 ? 1 : dlen > 0 ? -1 : 0;
+                check_u64(label("strcmp at page ends", len, dlen, last), (uint64_t)(int64_t)strcmp(s, t), (uint64_t)(int64_t)want);
+            }
     }
-    enter_syscall(SYS_MUNMAP, (uint64_t)base, 2 * page, 0, 0, 0, 0);
+    enter_syscall(SYS_MUNMAP, (uint64_t)base, 4 * page, 0, 0, 0, 0);
 }
 
-/* strlen of every length 0..40 at every start 0..7 within a larger buffer. */
+/* strlen of every length 0..40 at every start 0..7 within a larger buffer,
+ * and strchr/strchrnul of a byte placed at every position of it. */
 static void lengths(void) {
     static char buf[64];
-    int start, len, i;
+    int start, len, k, i;
     for (start = 0; start < 8; start++)
         for (len = 0; len <= 40; len++) {
+            char* s = buf + start;
             for (i = 0; i < 64; i++) buf[i] = (char)0x80;
-            buf[start + len] = 0;
-            check_u64(label("strlen", start, len, 0), strlen(buf + start), (uint64_t)len);
+            s[len] = 0;
+            check_u64(label("strlen", start, len, 0), strlen(s), (uint64_t)len);
+            check_u64(label("strchrnul absent", start, len, 0), (uint64_t)strchrnul(s, 'm'), (uint64_t)(s + len));
+            for (k = 0; k < len; k++) {
+                s[k] = 'm';
+                check_u64(label("strchr", start, len, k), (uint64_t)strchr(s, 'm' + 0x100), (uint64_t)(s + k));
+                check_u64(label("strchrnul", start, len, k), (uint64_t)strchrnul(s, 'm'), (uint64_t)(s + k));
+                s[k] = (char)0x80;
+            }
         }
 }
 
@@ -276,6 +335,7 @@ int main(void) {
     sweep_copies();
     sweep_overlaps();
     comparisons();
+    sweep_compares();
     searches();
     copies();
     tokens();

@@ -6,11 +6,8 @@
 typedef uint64_t __attribute__((may_alias, aligned(1))) any_word;
 typedef uint64_t __attribute__((may_alias)) aligned_word;
 
+// The byte 1 in all eight positions of a word.
 static const uint64_t ONES = 0x0101010101010101ull;
-static const uint64_t HIGHS = 0x8080808080808080ull;
-
-// Non-zero exactly when one of the eight bytes of w is zero.
-static inline uint64_t has_zero_byte(uint64_t w) { return (w - ONES) & ~w & HIGHS; }
 
 // ---- Memory ----
 
@@ -108,22 +105,86 @@ extern "C" char* strcat(char* dest, const char* src) {
     return dest;
 }
 
-// Whole aligned words once the pointer is aligned: an aligned word never
-// crosses a page, so nothing outside the string's pages is read.
-extern "C" size_t strlen(const char* str) {
-    const char* p = str;
-    for (; (uintptr_t)p & 7; p++)
-        if (!*p) return (size_t)(p - str);
-    while (!has_zero_byte(*(const aligned_word*)p)) p += 8;
-    while (*p) p++;
-    return (size_t)(p - str);
+// ---- String scans, 16 bytes at a time (SSE2) ----
+// An aligned 16- or 64-byte block never crosses a page, so the scans read
+// nothing outside the pages that hold the string, though they may read bytes
+// of those pages before its start or after its end.
+
+typedef char bytes16 __attribute__((vector_size(16), may_alias));
+typedef uint8_t ubytes16 __attribute__((vector_size(16), may_alias));
+typedef uint8_t any_ubytes16 __attribute__((vector_size(16), may_alias, aligned(1)));
+
+// Bit i set when byte i of v is zero.
+static inline unsigned zero_mask(ubytes16 v) {
+    ubytes16 zero = {};
+    return (unsigned)__builtin_ia32_pmovmskb128((bytes16)(v == zero));
 }
 
+// Identity for the terminator alone; for the terminator or ch, a byte equal
+// to ch becomes zero as well.
+struct ZeroOnly {
+    ubytes16 operator()(ubytes16 v) const { return v; }
+};
+struct ZeroOrByte {
+    ubytes16 pattern;
+    ubytes16 operator()(ubytes16 v) const { return __builtin_elementwise_min(v, v ^ pattern); }
+};
+
+// The first byte of s that mark turns into zero: the aligned block holding s
+// (bytes before s shifted out), blocks up to a 64-byte boundary, then 64
+// bytes per step.
+template <class Mark> static const char* scan(const char* s, Mark mark) {
+    const char* p = (const char*)((uintptr_t)s & ~(uintptr_t)15);
+    unsigned m = zero_mask(mark(*(const ubytes16*)p)) >> ((uintptr_t)s & 15);
+    if (m) return s + __builtin_ctz(m);
+    for (p += 16; (uintptr_t)p & 63; p += 16) {
+        m = zero_mask(mark(*(const ubytes16*)p));
+        if (m) return p + __builtin_ctz(m);
+    }
+    for (;; p += 64) {
+        ubytes16 v0 = mark(*(const ubytes16*)p), v1 = mark(*(const ubytes16*)(p + 16));
+        ubytes16 v2 = mark(*(const ubytes16*)(p + 32)), v3 = mark(*(const ubytes16*)(p + 48));
+        ubytes16 low = __builtin_elementwise_min(__builtin_elementwise_min(v0, v1), __builtin_elementwise_min(v2, v3));
+        if (zero_mask(low)) {
+            uint64_t all = zero_mask(v0) | (uint64_t)zero_mask(v1) << 16 | (uint64_t)zero_mask(v2) << 32 |
+                           (uint64_t)zero_mask(v3) << 48;
+            return p + __builtin_ctzll(all);
+        }
+    }
+}
+
+extern "C" size_t strlen(const char* str) { return (size_t)(scan(str, ZeroOnly()) - str); }
+
+// Bytes a load at p may read without leaving p's page.
+static inline size_t page_room(const void* p) { return 4096 - ((uintptr_t)p & 4095); }
+
 // Signed difference of the first unequal pair; when one string ends first,
-// 1 or -1 by which one still has bytes.
+// 1 or -1 by which one still has bytes. Equal 16-byte runs without a zero are
+// stepped over whole while both loads stay inside the strings' pages (near a
+// page end, one byte at a time); the byte loop settles the result from the
+// first position that differs or ends the first string.
 extern "C" int strcmp(const char* s1, const char* s2) {
     const signed char* a = (const signed char*)s1;
     const signed char* b = (const signed char*)s2;
+    for (;;) {
+        size_t room = page_room(a) < page_room(b) ? page_room(a) : page_room(b);
+        for (size_t blocks = room / 16; blocks; blocks--) {
+            ubytes16 x = *(const any_ubytes16*)a;
+            ubytes16 y = *(const any_ubytes16*)b;
+            unsigned stop = zero_mask(x) | (zero_mask(x ^ y) ^ 0xFFFF);
+            if (stop) {
+                a += __builtin_ctz(stop);
+                b += __builtin_ctz(stop);
+                goto bytes;
+            }
+            a += 16;
+            b += 16;
+        }
+        if (*a != *b || !*a) goto bytes;
+        a++;
+        b++;
+    }
+bytes:
     for (; *a && *b; a++, b++) {
         if (*a != *b) return *a - *b;
     }
@@ -143,20 +204,21 @@ extern "C" int strncmp(const char* s1, const char* s2, size_t n) {
     return 0;
 }
 
+// The first byte equal to ch, or the terminator.
+static const char* find_byte_or_end(const char* s, char ch) {
+    ZeroOrByte mark;
+    for (int i = 0; i < 16; i++) mark.pattern[i] = (uint8_t)ch;
+    return scan(s, mark);
+}
+
 // Only the low byte of c is sought; a zero low byte finds the terminator.
 extern "C" char* strchr(const char* s, int c) {
     char ch = (char)c;
-    for (; *s; s++)
-        if (*s == ch) return (char*)s;
-    return ch == 0 ? (char*)s : nullptr;
+    const char* p = find_byte_or_end(s, ch);
+    return *p == ch ? (char*)p : nullptr;
 }
 
-extern "C" char* strchrnul(const char* s, int c) {
-    char ch = (char)c;
-    for (; *s; s++)
-        if (*s == ch) return (char*)s;
-    return (char*)s;
-}
+extern "C" char* strchrnul(const char* s, int c) { return (char*)find_byte_or_end(s, (char)c); }
 
 // The terminator is found only for a c that is 0 as a whole.
 extern "C" char* strrchr(const char* s, int c) {
