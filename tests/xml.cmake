@@ -41,3 +41,14 @@ file(GLOB XML_SEEDS CONFIGURE_DEPENDS ${XML_DIR}/corpus/*.xml)
 string(JOIN "," XML_SEED_LIST ${XML_SEEDS})
 add_test(NAME xml.fuzz COMMAND ${XML_FUZZ} -runs=200000 -max_len=4096 -dict=${XML_DIR}/xml.dict
   -seed_inputs=${XML_SEED_LIST} -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/xml_fuzz-)
+
+# The example program: a file's tree, and a clear message for a bad file.
+set(XML_EXAMPLE ${CMAKE_BINARY_DIR}/examples/example_xmltree.elf)
+add_test(NAME xml.example COMMAND python3 ${EXPECT} --cwd ${XML_DIR}
+  --out "<config version=\"2\">\\n  <net:interface name=\"eth0\" dhcp=\"yes\">\\n  <path>\\n    \"/apps/system/shell.elf\"\\n  <note>\\n    \"a < b\"\\n    \" and more\"\\n"
+  -- $<TARGET_FILE:norvane-run> ${XML_EXAMPLE} /example.xml)
+add_test(NAME xml.example_errors COMMAND python3 ${EXPECT} --cwd ${XML_DIR} --exit 1
+  --out-has "xmltree: /mismatch.xml: closing tag names another element"
+  -- $<TARGET_FILE:norvane-run> ${XML_EXAMPLE} /mismatch.xml)
+add_test(NAME xml.example_missing COMMAND python3 ${EXPECT} --cwd ${XML_DIR} --exit 1
+  --out-has "xmltree: cannot read /none.xml" -- $<TARGET_FILE:norvane-run> ${XML_EXAMPLE} /none.xml)
