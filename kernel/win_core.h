@@ -76,13 +76,13 @@ bool fonts_ready();  // false (after one message) when the font is missing
 int64_t text_width(const char* s, uint32_t size);
 int64_t draw_text(Canvas& p, int64_t x, int64_t y, const char* s, uint32_t size, uint32_t color);
 // A named Font Awesome graphic in a width-by-width square; negative NAPI_WIN_ code on failure.
-int64_t draw_named_graphic(Canvas& p, int64_t x, int64_t y, uint32_t width, const char* name, bool transparent);
+int64_t draw_named_graphic(Canvas& p, int64_t x, int64_t y, uint32_t width, const std::string& name, bool transparent);
 
 // Pictures (win_picture.cpp). Results are NAPI_WIN_ codes.
 int64_t read_root_file(const char* path, std::string* data);
 int64_t decode_picture(const std::string& data, Canvas* out);
 void scale_picture(const Canvas& src, int w, int h, Canvas* out);
-int64_t render_svg(const char* text, uint32_t width, Canvas* out);  // height chosen from the document
+int64_t render_svg(const std::string& text, uint32_t width, Canvas* out);  // height chosen from the document
 bool write_png(const std::string& path, const Canvas& p);
 
 // Input and messages (win_events.cpp).

@@ -83,10 +83,10 @@ void scale_picture(const Canvas& src, int w, int h, Canvas* out) {
     from_bytes(res.data(), w, h, out);
 }
 
-int64_t render_svg(const char* text, uint32_t width, Canvas* out) {
-    if (!text || width == 0 || width > (uint32_t)MAX_SIDE) return NAPI_WIN_BAD_ARGUMENT;
+int64_t render_svg(const std::string& text, uint32_t width, Canvas* out) {
+    if (width == 0 || width > (uint32_t)MAX_SIDE) return NAPI_WIN_BAD_ARGUMENT;
     GError* err = nullptr;
-    RsvgHandle* doc = rsvg_handle_new_from_data((const guint8*)text, strlen(text), &err);
+    RsvgHandle* doc = rsvg_handle_new_from_data((const guint8*)text.data(), text.size(), &err);
     if (!doc) {
         g_clear_error(&err);
         return NAPI_WIN_BAD_FORMAT;

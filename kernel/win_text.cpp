@@ -158,11 +158,11 @@ int64_t draw_text(Canvas& p, int64_t x, int64_t y, const char* s, uint32_t size,
     return (int64_t)std::ceil(end);
 }
 
-int64_t draw_named_graphic(Canvas& p, int64_t x, int64_t y, uint32_t width, const char* name, bool transparent) {
+int64_t draw_named_graphic(Canvas& p, int64_t x, int64_t y, uint32_t width, const std::string& name, bool transparent) {
     static Font fa;
     static bool tried = false;
     if (!tried) tried = true, load_font(fa, FA_FONT);
-    if (!name || width == 0 || width > (uint32_t)MAX_SIDE) return NAPI_WIN_BAD_ARGUMENT;
+    if (width == 0 || width > (uint32_t)MAX_SIDE) return NAPI_WIN_BAD_ARGUMENT;
     if (!fa.ok) return NAPI_WIN_NO_FILE;
     std::string key = name;
     if (key.compare(0, 3, "fa-") == 0) key.erase(0, 3);

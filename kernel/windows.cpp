@@ -1,6 +1,7 @@
-// Win services: windows, drawing, text, pictures, pixel buffers, buttons
+// Window services: windows, drawing, text, pictures, pixel buffers, buttons
 // and right-button menus. Each window keeps its pixels in norvane-run; a
 // refresh shows them (X display) and writes the --snapshot picture.
+#include "guestmem.h"
 #include "kernel.h"
 #include "service.h"
 #include "win_core.h"
@@ -21,13 +22,18 @@ Win* find_window(uint64_t handle) {
 
 namespace {
 
-constexpr size_t MAX_WINDOWS = 64, MAX_BUTTONS = 256, MAX_MENU = 64, MAX_LABEL = 1024;
+constexpr size_t MAX_WINDOWS = 64, MAX_BUTTONS = 256, MAX_MENU = 64, MAX_LABEL = 1024, MAX_TEXT = 1 << 16,
+                 MAX_PATH = 4096, MAX_SVG = 16 << 20;
 constexpr uint64_t MAX_BUFFER = 1 << 26;  // pixels in one buffer call
 uint64_t g_next_handle = 1;
 
 using Lock = std::lock_guard<std::mutex>;
 
-std::string copy_text(const char* s) { return s ? std::string(s, strnlen(s, MAX_LABEL)) : std::string(); }
+// The program's pointers are never trusted: texts and records are copied in
+// and results copied out with the checked guest-memory calls.
+bool text_arg(uint64_t p, std::string* out, size_t max) { return p && guest_text((const char*)p, out, max) == 0; }
+template <class T>
+bool put(uint64_t p, T v) { return p && guest_write((void*)p, &v, sizeof v) == 0; }
 
 // Coordinates are unsigned 32-bit; anything past the largest window is simply off it.
 int64_t coord(uint64_t v) { return (int64_t)(uint32_t)v; }
@@ -47,22 +53,25 @@ void snapshot(Win& w) {
 // --- windows ------------------------------------------------------------
 
 int64_t create_window(const uint64_t a[6]) {
-    auto* out = (HDLE*)a[0];
-    const auto* nw = (const NWINDOW*)a[1];
-    if (!out || !nw || nw->width == 0 || nw->height == 0) return NAPI_WIN_BAD_ARGUMENT;
-    if (nw->width > (UINT32)MAX_SIDE || nw->height > (UINT32)MAX_SIDE) return NAPI_WIN_NO_MEMORY;
-    uint64_t h;
+    NWINDOW nw;
+    std::string title;
+    if (!a[0] || !a[1] || guest_read(&nw, (const void*)a[1], sizeof nw) != 0 || nw.width == 0 || nw.height == 0 ||
+        (nw.title && !text_arg((uint64_t)nw.title, &title, MAX_LABEL)))
+        return NAPI_WIN_BAD_ARGUMENT;
+    if (nw.width > (UINT32)MAX_SIDE || nw.height > (UINT32)MAX_SIDE) return NAPI_WIN_NO_MEMORY;
     {
         Lock l(g_win_mu);
         if (g_windows.size() >= MAX_WINDOWS) return NAPI_WIN_NO_MEMORY;
+        uint64_t h = g_next_handle;
+        if (!put<HDLE>(a[0], h)) return NAPI_WIN_BAD_ARGUMENT;
+        g_next_handle++;
         auto w = std::make_unique<Win>();
-        h = w->handle = g_next_handle++;
-        w->title = copy_text(nw->title);
-        w->sets = nw->sets;
-        w->surface.resize((int)nw->width, (int)nw->height, WHITE);
+        w->handle = h;
+        w->title = title;
+        w->sets = nw.sets;
+        w->surface.resize((int)nw.width, (int)nw.height, WHITE);
         w->shown = w->surface;
         g_windows[h] = std::move(w);
-        *out = h;
         if (display_start()) display_create(h);
     }
     events_start();
@@ -70,11 +79,12 @@ int64_t create_window(const uint64_t a[6]) {
 }
 
 int64_t set_title(const uint64_t a[6]) {
-    if (!a[1]) return NAPI_WIN_BAD_ARGUMENT;
+    std::string title;
+    if (!text_arg(a[1], &title, MAX_LABEL)) return NAPI_WIN_BAD_ARGUMENT;
     Lock l(g_win_mu);
     Win* w = find_window(a[0]);
     if (!w) return NAPI_WIN_BAD_HANDLE;
-    w->title = copy_text((const char*)a[1]);
+    w->title = title;
     display_title(w->handle);
     return NAPI_WIN_OK;
 }
@@ -86,11 +96,17 @@ int64_t close_window(const uint64_t a[6]) {
     return NAPI_WIN_OK;
 }
 
+// Reads and decodes the picture file whose path the program gave at p.
+int64_t load_picture(uint64_t p, Canvas* out) {
+    std::string path, data;
+    if (!text_arg(p, &path, MAX_PATH)) return NAPI_WIN_BAD_ARGUMENT;
+    int64_t r = read_root_file(path.c_str(), &data);
+    return r == NAPI_WIN_OK ? decode_picture(data, out) : r;
+}
+
 int64_t set_icon(const uint64_t a[6]) {
-    std::string data;
     Canvas icon;
-    int64_t r = read_root_file((const char*)a[1], &data);
-    if (r == NAPI_WIN_OK) r = decode_picture(data, &icon);
+    int64_t r = load_picture(a[1], &icon);
     Lock l(g_win_mu);
     Win* w = find_window(a[0]);
     if (!w) return NAPI_WIN_BAD_HANDLE;
@@ -104,10 +120,8 @@ int64_t get_window_size(const uint64_t a[6]) {
     Lock l(g_win_mu);
     Win* w = find_window(a[0]);
     if (!w) return NAPI_WIN_BAD_HANDLE;
-    if (!a[1] || !a[2]) return NAPI_WIN_BAD_ARGUMENT;
-    *(UINT64*)a[1] = (UINT64)w->surface.w;
-    *(UINT64*)a[2] = (UINT64)w->surface.h;
-    return NAPI_WIN_OK;
+    return put<UINT64>(a[1], (UINT64)w->surface.w) && put<UINT64>(a[2], (UINT64)w->surface.h) ? NAPI_WIN_OK
+                                                                                             : NAPI_WIN_BAD_ARGUMENT;
 }
 
 int64_t set_processor(const uint64_t a[6]) {
@@ -181,29 +195,38 @@ int64_t fill_rect_svc(const uint64_t a[6]) {
 // handle, x, y, text, size, colour (also the fixed-size call, whose y and size
 // the runtime has already set).
 int64_t draw_text_svc(const uint64_t a[6]) {
+    std::string text;
+    if (!text_arg(a[3], &text, MAX_TEXT)) return NAPI_WIN_BAD_ARGUMENT;
     return on_surface(a[0], [&](Canvas& p) {
-        int64_t r = draw_text(p, coord(a[1]), coord(a[2]), (const char*)a[3], (uint32_t)a[4], (uint32_t)a[5]);
+        int64_t r = draw_text(p, coord(a[1]), coord(a[2]), text.c_str(), (uint32_t)a[4], (uint32_t)a[5]);
         return r < 0 ? r : 0;
     });
 }
 
 // handle, x << 32 | y, text, size, colour, where the drawn width goes.
 int64_t draw_text_width_svc(const uint64_t a[6]) {
-    int64_t r = on_surface(a[0], [&](Canvas& p) {
-        return draw_text(p, coord(a[1] >> 32), coord(a[1]), (const char*)a[2], (uint32_t)a[3], (uint32_t)a[4]);
-    });
-    if (a[5]) *(UINT32*)a[5] = r < 0 ? 0 : (UINT32)std::min<int64_t>(r, UINT32_MAX);
+    std::string text;
+    int64_t r = NAPI_WIN_BAD_ARGUMENT;
+    if (text_arg(a[2], &text, MAX_TEXT))
+        r = on_surface(a[0], [&](Canvas& p) {
+            return draw_text(p, coord(a[1] >> 32), coord(a[1]), text.c_str(), (uint32_t)a[3], (uint32_t)a[4]);
+        });
+    if (a[5] && !put<UINT32>(a[5], r < 0 ? 0 : (UINT32)std::min<int64_t>(r, UINT32_MAX))) return NAPI_WIN_BAD_ARGUMENT;
     return r < 0 ? r : 0;
 }
 
+// The width in pixels; 0 for a text that cannot be read.
 int64_t text_width_svc(const uint64_t a[6]) {
+    std::string text;
+    if (!text_arg(a[0], &text, MAX_TEXT)) return 0;
     Lock l(g_win_mu);
-    return text_width((const char*)a[0], (uint32_t)a[1]);
+    return text_width(text.c_str(), (uint32_t)a[1]);
 }
 
 int64_t draw_svg_svc(const uint64_t a[6]) {
     Canvas pic;
-    int64_t r = render_svg((const char*)a[4], (uint32_t)a[3], &pic);
+    std::string doc;
+    int64_t r = text_arg(a[4], &doc, MAX_SVG) ? render_svg(doc, (uint32_t)a[3], &pic) : (int64_t)NAPI_WIN_BAD_ARGUMENT;
     return on_surface(a[0], [&](Canvas& p) {
         if (r < 0) return r;
         if (!a[5]) draw_rect(p, coord(a[1]), coord(a[2]), coord(a[1]) + pic.w - 1, coord(a[2]) + pic.h - 1, WHITE, true);
@@ -213,8 +236,10 @@ int64_t draw_svg_svc(const uint64_t a[6]) {
 }
 
 int64_t draw_fa_svc(const uint64_t a[6]) {
+    std::string name;
+    if (!text_arg(a[4], &name, MAX_LABEL)) return NAPI_WIN_BAD_ARGUMENT;
     return on_surface(a[0], [&](Canvas& p) {
-        return draw_named_graphic(p, coord(a[1]), coord(a[2]), (uint32_t)a[3], (const char*)a[4], a[5] != 0);
+        return draw_named_graphic(p, coord(a[1]), coord(a[2]), (uint32_t)a[3], name, a[5] != 0);
     });
 }
 
@@ -222,10 +247,8 @@ int64_t draw_fa_svc(const uint64_t a[6]) {
 int64_t draw_picture_svc(const uint64_t a[6]) {
     uint32_t w = (uint32_t)a[3], h = (uint32_t)a[4];
     if (w > (uint32_t)MAX_SIDE || h > (uint32_t)MAX_SIDE) return NAPI_WIN_NO_MEMORY;
-    std::string data;
     Canvas pic, scaled;
-    int64_t r = read_root_file((const char*)a[5], &data);
-    if (r == NAPI_WIN_OK) r = decode_picture(data, &pic);
+    int64_t r = load_picture(a[5], &pic);
     if (r == NAPI_WIN_OK) scale_picture(pic, w ? (int)w : pic.w, h ? (int)h : pic.h, &scaled);
     return on_surface(a[0], [&](Canvas& p) {
         if (r == NAPI_WIN_OK) blit(p, coord(a[1]), coord(a[2]), scaled);
@@ -234,65 +257,60 @@ int64_t draw_picture_svc(const uint64_t a[6]) {
 }
 
 int64_t picture_size_svc(const uint64_t a[6]) {
-    auto* w = (UINT32*)a[0];
-    auto* h = (UINT32*)a[1];
-    if (!w || !h) return NAPI_WIN_BAD_ARGUMENT;
-    *w = *h = 0;
-    std::string data;
     Canvas pic;
-    int64_t r = read_root_file((const char*)a[2], &data);
-    if (r == NAPI_WIN_OK) r = decode_picture(data, &pic);
-    if (r == NAPI_WIN_OK) *w = (UINT32)pic.w, *h = (UINT32)pic.h;
+    int64_t r = load_picture(a[2], &pic);
+    if (r != NAPI_WIN_OK) pic.w = pic.h = 0;
+    if (!put<UINT32>(a[0], (UINT32)pic.w) || !put<UINT32>(a[1], (UINT32)pic.h)) return NAPI_WIN_BAD_ARGUMENT;
     return r;
 }
 
 // --- pixel buffers --------------------------------------------------------
 
-// Visits the rectangle's pixels row by row; fn(buffer index, pixel or null
-// when the pixel lies outside the window).
+// The rectangle of a[1..4] row by row, left to right: fn(buffer index, the
+// window's pixel, or null when it lies outside the window).
 template <class F>
-int64_t each_pixel(const uint64_t a[6], F fn) {
+void each_pixel(Canvas& p, const uint64_t a[6], F fn) {
     uint64_t w = (uint32_t)a[3], h = (uint32_t)a[4];
-    if (!a[5] || w * h > MAX_BUFFER) return NAPI_WIN_BAD_ARGUMENT;
-    return on_surface(a[0], [&](Canvas& p) {
-        int64_t x0 = coord(a[1]), y0 = coord(a[2]);
-        for (uint64_t y = 0; y < h; y++)
-            for (uint64_t x = 0; x < w; x++) {
-                int64_t px = x0 + (int64_t)x, py = y0 + (int64_t)y;
-                bool in = px < p.w && py < p.h;
-                fn((size_t)(y * w + x), in ? &p.row((int)py)[px] : nullptr);
-            }
+    int64_t x0 = coord(a[1]), y0 = coord(a[2]);
+    for (uint64_t y = 0; y < h; y++)
+        for (uint64_t x = 0; x < w; x++) {
+            int64_t px = x0 + (int64_t)x, py = y0 + (int64_t)y;
+            fn((size_t)(y * w + x), px < p.w && py < p.h ? &p.row((int)py)[px] : nullptr);
+        }
+}
+
+// Pixels outside the window read as 0 (black, and alpha 0).
+template <class Pixel>
+int64_t read_pixels(const uint64_t a[6]) {
+    uint64_t n = (uint64_t)(uint32_t)a[3] * (uint32_t)a[4];
+    if (!a[5] || n > MAX_BUFFER) return NAPI_WIN_BAD_ARGUMENT;
+    std::vector<Pixel> buf(n);
+    int64_t r = on_surface(a[0], [&](Canvas& p) {
+        each_pixel(p, a, [&](size_t i, uint32_t* px) {
+            uint32_t v = px ? *px : 0;
+            uint8_t c[4] = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
+            memcpy(&buf[i], c, sizeof(Pixel));
+        });
         return (int64_t)NAPI_WIN_OK;
     });
+    if (r == NAPI_WIN_OK && guest_write((void*)a[5], buf.data(), n * sizeof(Pixel)) != 0) r = NAPI_WIN_BAD_ARGUMENT;
+    return r;
 }
 
-int64_t read_buffer(const uint64_t a[6]) {
-    auto* b = (NCOLOR*)a[5];
-    return each_pixel(a, [&](size_t i, uint32_t* px) {
-        uint32_t v = px ? *px : 0;
-        b[i] = {(UINT8)(v >> 24), (UINT8)(v >> 16), (UINT8)(v >> 8)};
-    });
-}
-
-int64_t read_buffer_alpha(const uint64_t a[6]) {
-    auto* b = (NCOLORA*)a[5];
-    return each_pixel(a, [&](size_t i, uint32_t* px) {
-        uint32_t v = px ? *px : 0;
-        b[i] = {(UINT8)(v >> 24), (UINT8)(v >> 16), (UINT8)(v >> 8), (UINT8)v};
-    });
-}
-
-int64_t write_buffer(const uint64_t a[6]) {
-    const auto* b = (const NCOLOR*)a[5];
-    return each_pixel(a, [&](size_t i, uint32_t* px) {
-        if (px) *px = (uint32_t)b[i].Red << 24 | (uint32_t)b[i].Green << 16 | (uint32_t)b[i].Blue << 8 | 0xFF;
-    });
-}
-
-int64_t write_buffer_alpha(const uint64_t a[6]) {
-    const auto* b = (const NCOLORA*)a[5];
-    return each_pixel(a, [&](size_t i, uint32_t* px) {
-        if (px) *px = blend_over(*px, (uint32_t)b[i].Red << 24 | (uint32_t)b[i].Green << 16 | (uint32_t)b[i].Blue << 8 | b[i].Alpha);
+// NCOLOR pixels replace the window's; NCOLORA pixels blend by their alpha.
+template <class Pixel>
+int64_t write_pixels(const uint64_t a[6]) {
+    uint64_t n = (uint64_t)(uint32_t)a[3] * (uint32_t)a[4];
+    if (!a[5] || n > MAX_BUFFER) return NAPI_WIN_BAD_ARGUMENT;
+    std::vector<Pixel> buf(n);
+    if (guest_read(buf.data(), (const void*)a[5], n * sizeof(Pixel)) != 0) return NAPI_WIN_BAD_ARGUMENT;
+    return on_surface(a[0], [&](Canvas& p) {
+        each_pixel(p, a, [&](size_t i, uint32_t* px) {
+            uint8_t c[4] = {0, 0, 0, 0xFF};
+            memcpy(c, &buf[i], sizeof(Pixel));
+            if (px) *px = blend_over(*px, (uint32_t)c[0] << 24 | (uint32_t)c[1] << 16 | (uint32_t)c[2] << 8 | c[3]);
+        });
+        return (int64_t)NAPI_WIN_OK;
     });
 }
 
@@ -300,12 +318,13 @@ int64_t write_buffer_alpha(const uint64_t a[6]) {
 
 // handle, x, y, CRLid, label.
 int64_t add_button(const uint64_t a[6], bool emphasised) {
-    if (!a[4]) return NAPI_WIN_BAD_ARGUMENT;
+    std::string label;
+    if (!text_arg(a[4], &label, MAX_LABEL)) return NAPI_WIN_BAD_ARGUMENT;
     Lock l(g_win_mu);
     Win* w = find_window(a[0]);
     if (!w) return NAPI_WIN_BAD_HANDLE;
     Button b{a[3], (int)std::min<uint64_t>(a[1], MAX_SIDE), (int)std::min<uint64_t>(a[2], MAX_SIDE), 0, 0,
-             emphasised, copy_text((const char*)a[4])};
+             emphasised, label};
     button_size(b.label, &b.w, &b.h);
     auto same = std::find_if(w->buttons.begin(), w->buttons.end(), [&](const Button& o) { return o.id == b.id; });
     if (same != w->buttons.end()) w->buttons.erase(same);
@@ -332,14 +351,19 @@ int64_t delete_button(const uint64_t a[6]) {
 
 // handle, items, count: the entries and labels are copied.
 int64_t register_menu(const uint64_t a[6]) {
-    const auto* items = (const RightMenuItem*)a[1];
     if (a[2] > MAX_MENU) return NAPI_WIN_NO_MEMORY;
-    if (a[2] && !items) return NAPI_WIN_BAD_ARGUMENT;
+    std::vector<RightMenuItem> items(a[2]);
+    std::vector<MenuItem> menu;
+    if (a[2] && (!a[1] || guest_read(items.data(), (const void*)a[1], a[2] * sizeof(RightMenuItem)) != 0))
+        return NAPI_WIN_BAD_ARGUMENT;
+    for (const RightMenuItem& it : items) {
+        menu.push_back({it.CRLid, ""});
+        if (it.text && !text_arg((uint64_t)it.text, &menu.back().label, MAX_LABEL)) return NAPI_WIN_BAD_ARGUMENT;
+    }
     Lock l(g_win_mu);
     Win* w = find_window(a[0]);
     if (!w) return NAPI_WIN_BAD_HANDLE;
-    w->menu.clear();
-    for (uint64_t i = 0; i < a[2]; i++) w->menu.push_back({items[i].CRLid, copy_text(items[i].text)});
+    w->menu = std::move(menu);
     if (w->menu_open) w->menu_open = false, window_shown_changed(*w);
     return NAPI_WIN_OK;
 }
@@ -384,10 +408,10 @@ const Service rows[] = {
     {SYS_DRAWPNG, "DrawPNG", busy<draw_picture_svc>, "uuuuus"},
     {SYS_DRAWPICTURE, "DrawPicture", busy<draw_picture_svc>, "uuuuus"},
     {SYS_GETPICSIZE, "GetPicSize", busy<picture_size_svc>, "xxs---"},
-    {SYS_READBUFFER, "ReadBuffer", busy<read_buffer>, "uuuuux"},
-    {SYS_WRITEBUFFER, "WriteBuffer", busy<write_buffer>, "uuuuux"},
-    {SYS_WRITEBUFFERA, "WriteBufferA", busy<write_buffer_alpha>, "uuuuux"},
-    {SYS_READBUFFERA, "ReadBufferA", busy<read_buffer_alpha>, "uuuuux"},
+    {SYS_READBUFFER, "ReadBuffer", busy<read_pixels<NCOLOR>>, "uuuuux"},
+    {SYS_WRITEBUFFER, "WriteBuffer", busy<write_pixels<NCOLOR>>, "uuuuux"},
+    {SYS_WRITEBUFFERA, "WriteBufferA", busy<write_pixels<NCOLORA>>, "uuuuux"},
+    {SYS_READBUFFERA, "ReadBufferA", busy<read_pixels<NCOLORA>>, "uuuuux"},
     {SYS_BUTTON, "Button", busy<button_svc>, "uuuus-"},
     {SYS_BUTTONEMP, "ButtonEmp", busy<button_emp_svc>, "uuuus-"},
     {SYS_DELETEBUTTON, "DeleteButton", busy<delete_button>, "uu----"},
