@@ -1,0 +1,15 @@
+/* System-call round trip: issues the readiness poll (answered at once once the
+ * program runs) as many times as the first argument says. */
+#include <sysgate.h>
+
+static uint64_t count_of(const char* s) {
+    uint64_t n = 0;
+    while (*s >= '0' && *s <= '9') n = n * 10 + (uint64_t)(*s++ - '0');
+    return n;
+}
+
+int main(int argc, char** argv, char** envp) {
+    uint64_t n = argc > 1 ? count_of(argv[1]) : 0;
+    for (uint64_t i = 0; i < n; i++) enter_syscall(SYS_WAITREADY, 0, 0, 0, 0, 0, 0);
+    return 0;
+}

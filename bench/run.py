@@ -1,0 +1,372 @@
+#!/usr/bin/env python3
+"""Benchmarks of the Norvane kit against the tools a user would pick instead.
+
+    python3 bench/run.py --quick     # seconds, for trying
+    python3 bench/run.py --full      # minutes, for the record: bench/results/latest.md
+
+Builds what it needs (CMake and Ninja, into build-bench/ unless --build says
+otherwise), runs every figure with warm-up and repeated runs, prints one table
+and writes it to a file. Every figure is a ratio against a peer measured in
+the same run: our cost divided by the peer's (time or memory), so a ratio
+above 1 means we are behind. A figure whose runtime piece is not there yet is
+listed as skipped, with the reason.
+
+Times are CPU time (user + system) unless --clock wall is given: the machines
+these run on are shared, and CPU time is what the code itself costs.
+"""
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_xml  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LLVM_BIN = "/usr/lib/llvm-19/bin"
+
+MODES = {
+    "quick": dict(runs=5, warmup=1, guest_calls=20000, native_calls=100000, printf_mb=5, printf_runs=3,
+                  gb_reps=3, gb_min_time=0.05, gb_warmup=0.02, xml_mb=2, xml_reps=3, xml_min_time=0.1,
+                  peak_runs=1, driver_runs=3),
+    "full": dict(runs=15, warmup=3, guest_calls=200000, native_calls=500000, printf_mb=100, printf_runs=5,
+                 gb_reps=9, gb_min_time=0.3, gb_warmup=0.1, xml_mb=20, xml_reps=5, xml_min_time=1.0,
+                 peak_runs=3, driver_runs=9),
+}
+
+
+class Skip(Exception):
+    """A figure that cannot be measured yet; the message says why."""
+
+
+class Bench:
+    def __init__(self, args):
+        self.mode = "full" if args.full else "quick"
+        self.m = MODES[self.mode]
+        self.build = os.path.abspath(args.build)
+        self.bench = os.path.join(self.build, "bench")
+        self.kit = os.path.join(self.build, "kit")
+        self.clock = args.clock
+        self.rows = []
+        self.notes = []
+        os.makedirs(os.path.join(self.bench, "logs"), exist_ok=True)
+
+    # --- building -----------------------------------------------------------
+    def configure(self):
+        log = os.path.join(self.build, "bench-configure.log")
+        os.makedirs(self.build, exist_ok=True)
+        with open(log, "w") as f:
+            r = subprocess.run(["cmake", "-S", ROOT, "-B", self.build, "-G", "Ninja"], stdout=f, stderr=subprocess.STDOUT)
+        if r.returncode != 0:
+            sys.exit(f"bench: configuring {self.build} failed; see {log}")
+
+    def has_target(self, target):
+        r = subprocess.run(["ninja", "-C", self.build, "-t", "query", target], capture_output=True)
+        return r.returncode == 0
+
+    def make(self, fig, *targets):
+        """Builds the targets; Skip with the first error line when that fails."""
+        for t in targets:
+            if not self.has_target(t):
+                raise Skip(f"no build target {t}")
+        log = os.path.join(self.bench, "logs", f"build-{fig}.log")
+        with open(log, "w") as f:
+            r = subprocess.run(["ninja", "-C", self.build, "-j2", *targets], stdout=f, stderr=subprocess.STDOUT)
+        if r.returncode != 0:
+            text = open(log).read()
+            first = next((ln for ln in text.splitlines() if re.search(r"error|undefined", ln)), "see the log")
+            raise Skip(f"build failed ({first.strip()[:110]}); log: {os.path.relpath(log, self.build)}")
+
+    def need_symbols(self, obj, *symbols):
+        """Skip unless the shipped object defines every symbol (the piece exists)."""
+        path = os.path.join(self.kit, "obj-tui", obj)
+        if not os.path.exists(path):
+            raise Skip(f"{obj} does not exist yet")
+        out = subprocess.run([f"{LLVM_BIN}/llvm-nm", "--defined-only", "--extern-only", "--just-symbol-name", path],
+                             capture_output=True, text=True).stdout.split()
+        missing = [s for s in symbols if s not in out]
+        if missing:
+            raise Skip(f"{', '.join(missing)} not yet in {obj}")
+
+    # --- running ------------------------------------------------------------
+    def spawntime(self, cases, runs, warmup, cwd=None, env=None):
+        """Times whole commands; returns {case: [seconds per run]} on the chosen clock."""
+        cmd = [os.path.join(self.bench, "bench_spawntime"), "--runs", str(runs), "--warmup", str(warmup)]
+        if cwd:
+            cmd += ["--cwd", cwd]
+        for name, commands in cases:
+            cmd += ["--case", name]
+            for i, c in enumerate(commands):
+                cmd += (["--then"] if i else []) + c
+        r = subprocess.run(cmd, capture_output=True, text=True, env=env)
+        if r.returncode != 0:
+            raise Skip(f"a run failed: {r.stderr.strip().splitlines()[-1] if r.stderr.strip() else r.returncode}")
+        out = {}
+        for line in r.stdout.splitlines():
+            name, *pairs = line.split()
+            wall_cpu = [p.split(":") for p in pairs]
+            out[name] = [int(w if self.clock == "wall" else c) / 1e9 for w, c in wall_cpu]
+        return out
+
+    def gbench(self, binary, reps, min_time, extra=()):
+        """Runs a Google Benchmark program; returns {run_name: median aggregate}."""
+        cmd = [os.path.join(self.bench, binary), "--benchmark_format=json",
+               f"--benchmark_repetitions={reps}", f"--benchmark_min_time={min_time}",
+               f"--benchmark_min_warmup_time={self.m['gb_warmup']}",
+               "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true", *extra]
+        r = subprocess.run(cmd, capture_output=True, text=True)
+        if r.returncode != 0:
+            raise Skip(f"{binary} failed: {r.stderr.strip()[-200:]}")
+        for line in r.stderr.splitlines():
+            if "warning" in line.lower() and "DEBUG" not in line:
+                self.notes.append(line.strip())
+        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+        out = {}
+        for b in json.loads(r.stdout)["benchmarks"]:
+            if b.get("aggregate_name") == "median":
+                b["seconds"] = b["cpu_time" if self.clock == "cpu" else "real_time"] * scale[b["time_unit"]]
+                b["manual_seconds"] = b["real_time"] * scale[b["time_unit"]]
+                out[b["run_name"]] = b
+        return out
+
+    def row(self, fig, what, ours, peer, peer_name, ratio, runs, fmt):
+        self.rows.append(dict(fig=fig, what=what, ours=fmt(ours), peer=f"{peer_name}: {fmt(peer)}",
+                              ratio=f"{ratio:.2f}", runs=runs))
+
+    def skip(self, fig, what, why):
+        self.rows.append(dict(fig=fig, what=what, ours="skipped", peer="", ratio="", runs=why))
+
+    def runs_text(self, runs, warmup):
+        return f"median of {runs}, {warmup} warm-up"
+
+    def gb_runs_text(self, reps, min_time):
+        return f"median of {reps} × ≥{min_time:g} s, warm-up"
+
+    # --- the figures -------------------------------------------------------
+    def fig1_syscall(self):
+        self.make("1", "norvane-run", "bench_syscall_loop", "bench_getpid_loop", "bench_spawntime")
+        run, loop, native = os.path.join(self.kit, "bin", "norvane-run"), self.path("bench_syscall_loop.elf"), \
+            self.path("bench_getpid_loop")
+        ng, nn = self.m["guest_calls"], self.m["native_calls"]
+        t = self.spawntime([("g0", [[run, loop, "0"]]), ("gN", [[run, loop, str(ng)]]),
+                            ("n0", [[native, "0"]]), ("nN", [[native, str(nn)]])], self.m["runs"], self.m["warmup"])
+        med = {k: statistics.median(v) for k, v in t.items()}
+        ours = (med["gN"] - med["g0"]) / ng
+        peer = (med["nN"] - med["n0"]) / nn
+        self.row("1", f"System-call round trip: {ng:,} calls of 3801 in an image under norvane-run, "
+                 f"less an empty run (per call)", ours, peer, f"Linux getpid ×{nn:,}, native", ours / peer,
+                 self.runs_text(self.m["runs"], self.m["warmup"]), fmt_time)
+
+    def fig2_hello(self):
+        self.make("2", "norvane-run", "bench_hello", "bench_hello_static", "bench_spawntime")
+        run = os.path.join(self.kit, "bin", "norvane-run")
+        t = self.spawntime([("ours", [[run, self.path("bench_hello.elf")]]),
+                            ("peer", [[self.path("bench_hello_static")]])], self.m["runs"] * 2, self.m["warmup"])
+        ours, peer = statistics.median(t["ours"]), statistics.median(t["peer"])
+        self.row("2", "Start to exit: examples/hello.cpp under norvane-run", ours, peer, "static native hello",
+                 ours / peer, self.runs_text(self.m["runs"] * 2, self.m["warmup"]), fmt_time)
+
+    def fig3_printf(self):
+        self.make("3", "kit")
+        self.need_symbols("termcalls.cpp.o", "napi_Printf")
+        self.make("3", "norvane-run", "bench_printf_flood", "bench_printf_native", "bench_spawntime")
+        mb = self.m["printf_mb"]
+        run = os.path.join(self.kit, "bin", "norvane-run")
+        t = self.spawntime([("ours", [[run, self.path("bench_printf_flood.elf"), str(mb)]]),
+                            ("peer", [[self.path("bench_printf_native"), str(mb)]])], self.m["printf_runs"], 1)
+        ours, peer = statistics.median(t["ours"]), statistics.median(t["peer"])
+        self.row("3", f"Console output: {mb} MB of 64-character formatted lines with napi_Printf under norvane-run "
+                 "to /dev/null (MB/s)", mb / ours, mb / peer, "glibc printf, native", ours / peer,
+                 self.runs_text(self.m["printf_runs"], 1), fmt_rate)
+
+    def fig4_strings(self):
+        self.make("4", "kit")
+        self.need_symbols("rtcore.cpp.o", "memcpy", "memset", "strlen", "strcmp")
+        self.make("4", "bench_strings")
+        reps, mt = self.m["gb_reps"], self.m["gb_min_time"]
+        res = self.gbench("bench_strings", reps, mt)
+        for fn in ("memcpy", "memset", "strlen", "strcmp"):
+            for size, label in ((16, "16 B"), (4096, "4 KiB"), (1 << 20, "1 MiB")):
+                ours = res[f"BM_{fn}/ours/{size}"]["seconds"]
+                peer = res[f"BM_{fn}/glibc/{size}"]["seconds"]
+                self.row("4", f"`{fn}` {label} (per call)", ours, peer, "glibc", ours / peer,
+                         self.gb_runs_text(reps, mt), fmt_time)
+
+    def fig5_snprintf(self):
+        self.make("5", "kit")
+        self.need_symbols("rtcore.cpp.o", "snprintf")
+        self.make("5", "bench_snprintf")
+        reps, mt = self.m["gb_reps"], self.m["gb_min_time"]
+        res = self.gbench("bench_snprintf", reps, mt)
+        for case, label in (("integers", "integer-heavy mix of 10 conversions"), ("strings", "5 strings, padded")):
+            ours = res[f"BM_{case}/ours"]["seconds"]
+            for peer_key, peer_name in (("glibc", "glibc snprintf"), ("stb", "stb_sprintf")):
+                peer = res[f"BM_{case}/{peer_key}"]["seconds"]
+                self.row("5", f"`snprintf`, {label} (per call)", ours, peer, peer_name, ours / peer,
+                         self.gb_runs_text(reps, mt), fmt_time)
+
+    def fig6_xml(self):
+        self.make("6", "kit")
+        self.need_symbols("napi_xml.cpp.o", "napi_parseXml", "napi_freeXmlTree")
+        self.make("6", "bench_xml")
+        mb = self.m["xml_mb"]
+        docs = gen_xml.write(os.path.join(self.bench, "data"), mb)
+        reps, mt = self.m["xml_reps"], self.m["xml_min_time"]
+        # Manual time: the parse alone, on the thread's CPU clock (or the wall clock).
+        res = self.gbench("bench_xml", reps, mt, [f"--clock={self.clock}", *docs])
+        peaks = {}
+        for _ in range(self.m["peak_runs"]):
+            r = subprocess.run([self.path("bench_xml"), "--peak", *docs], capture_output=True, text=True)
+            if r.returncode != 0:
+                raise Skip(f"peak memory run failed: {r.stderr.strip()[-200:]}")
+            for line in r.stdout.splitlines():
+                _, parser, doc, n = line.split()
+                peaks.setdefault((parser, doc), []).append(int(n))
+        peer_names = {"pugixml": "pugixml", "tinyxml2": "tinyxml2", "expat": "expat (no tree, counts only)"}
+        runs = self.gb_runs_text(reps, mt)
+        for path in docs:
+            doc = os.path.basename(path).split(".")[0]
+            size = os.path.getsize(path) / 1e6
+            t = {p: res[f"xml/{doc}/{p}/manual_time"] for p in ("ours", *peer_names)}
+            for p, name in peer_names.items():
+                ours, peer = t["ours"]["manual_seconds"], t[p]["manual_seconds"]
+                self.row("6", f"XML parse, {doc} {size:.0f} MB (MB/s)", size / ours, size / peer, name,
+                         ours / peer, runs, fmt_rate)
+            for p, name in peer_names.items():
+                ours = statistics.median(peaks[("ours", doc)])
+                peer = statistics.median(peaks[(p, doc)])
+                self.row("6", f"XML peak memory, {doc} (resident growth during the parse)", ours, peer, name,
+                         ours / peer, f"median of {self.m['peak_runs']}, own process", fmt_bytes)
+            for p in ("pugixml", "tinyxml2"):
+                ours, peer = t["ours"]["free_s"], t[p]["free_s"]
+                self.row("6", f"XML freeing the tree, {doc}", ours, peer, p, ours / peer, runs, fmt_time)
+
+    def fig7_driver(self):
+        if not self.has_target("trelk-cpp-tui"):
+            raise Skip("the driver trelk-cpp-tui is not built here yet")
+        self.make("7", "kit", "trelk-cpp-tui", "bench_spawntime")
+        src = os.path.join(ROOT, "examples", "hello.cpp")
+        out = self.path("driver-hello.elf")
+        direct = self.path("driver-direct")
+        os.makedirs(direct, exist_ok=True)
+        env = dict(os.environ, PATH=f"{LLVM_BIN}:{os.environ.get('PATH', '')}")
+        driver = [os.path.join(self.kit, "bin", "trelk-cpp-tui"), src, "-o", out]
+        # The driver exits 0 even when a step fails: check that it made the image.
+        if os.path.exists(out):
+            os.remove(out)
+        subprocess.run(driver, cwd=self.kit, env=env, capture_output=True)
+        if not os.path.exists(out):
+            raise Skip("the driver produced no image")
+        obj = os.path.join(direct, "hello.cpp.o")
+        compile_cmd = ["clang++", "--target=x86_64-unknown-elf", "-Wall", "-ffreestanding", "-fno-builtin", "-m64",
+                       "-std=c++11", "-fno-stack-protector", "-fno-exceptions", "-fshort-wchar", "-nostdinc", "-I",
+                       "./include", "-Wno-writable-strings", "-D", "__NORVANE_OS__", "-c", src, "-o", obj]
+        objs = sorted(os.path.join(d, f).replace(self.kit, ".", 1)
+                      for d, _, fs in os.walk(os.path.join(self.kit, "obj-tui")) for f in fs
+                      if f.endswith(".o") and f not in ("start.cpp.o", "termentry.cpp.o"))
+        link_cmd = ["lld", "-flavor", "gnu", "-m", "elf_x86_64", "-Ttext=0x200000", *objs,
+                    "./obj-tui/liballoc-x86_64.a", "./obj-tui/termentry.cpp.o", obj, "-o", self.path("direct.elf")]
+        runs = self.m["driver_runs"]
+        t = self.spawntime([("ours", [driver]), ("peer", [compile_cmd, link_cmd])], runs, 1, cwd=self.kit, env=env)
+        ours, peer = statistics.median(t["ours"]), statistics.median(t["peer"])
+        self.row("7", "Driver: trelk-cpp-tui building examples/hello.cpp", ours, peer,
+                 "the same clang++ and lld commands run directly", ours / peer, self.runs_text(runs, 1), fmt_time)
+
+    def path(self, name):
+        return os.path.join(self.bench, name)
+
+    FIGURES = [("1", "System-call round trip", fig1_syscall), ("2", "Start to exit", fig2_hello),
+               ("3", "Console output", fig3_printf), ("4", "Memory and string functions", fig4_strings),
+               ("5", "snprintf", fig5_snprintf), ("6", "XML reader", fig6_xml), ("7", "Driver", fig7_driver)]
+
+    def run(self, only):
+        self.configure()
+        for fig, name, fn in self.FIGURES:
+            if only and fig not in only:
+                continue
+            print(f"bench: {fig}. {name} ...", file=sys.stderr, flush=True)
+            try:
+                fn(self)
+            except Skip as e:
+                self.skip(fig, name, str(e))
+
+    # --- the table ---------------------------------------------------------
+    def table(self):
+        clock = ("CPU time (user + system, of the process and every process it waited for)" if self.clock == "cpu"
+                 else "wall-clock time")
+        lines = [f"Benchmarks ({self.mode}), {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}, on {machine()}.",
+                 f"Times are {clock}. Ratio = ours ÷ peer (time or memory; for MB/s the peer's rate ÷ ours): "
+                 "above 1 means we are behind.", "",
+                 "| # | Figure | Ours | Peer | Ratio | Runs |", "|---|---|---|---|---|---|"]
+        for r in self.rows:
+            lines.append(f"| {r['fig']} | {r['what']} | {r['ours']} | {r['peer']} | {r['ratio']} | {r['runs']} |")
+        if self.notes:
+            lines += ["", *[f"- {n}" for n in dict.fromkeys(self.notes)]]
+        return "\n".join(lines) + "\n"
+
+
+def fmt_time(s):
+    for unit, scale in (("s", 1), ("ms", 1e-3), ("µs", 1e-6), ("ns", 1e-9)):
+        if s >= scale or unit == "ns":
+            v = s / scale
+            return f"{v:.3g} {unit}" if v < 100 else f"{v:.0f} {unit}"
+
+
+def fmt_rate(mb_per_s):
+    return f"{mb_per_s:.3g} MB/s" if mb_per_s < 100 else f"{mb_per_s:.0f} MB/s"
+
+
+def fmt_bytes(n):
+    return f"{n / 1e6:.3g} MB" if n < 1e8 else f"{n / 1e6:.0f} MB"
+
+
+def machine():
+    cpu = "unknown processor"
+    try:
+        cpu = next(ln.split(":", 1)[1].strip() for ln in open("/proc/cpuinfo") if ln.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    distro = ""
+    try:
+        distro = next(ln.split("=", 1)[1].strip().strip('"') for ln in open("/etc/os-release")
+                      if ln.startswith("PRETTY_NAME="))
+    except (OSError, StopIteration):
+        pass
+    libc = " ".join(platform.libc_ver())
+    return f"{cpu}, {os.cpu_count()} CPUs, Linux {platform.release()}, {distro}, {libc}"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    mode = ap.add_mutually_exclusive_group()
+    mode.add_argument("--quick", action="store_true", help="small sizes and few runs (the default)")
+    mode.add_argument("--full", action="store_true", help="full sizes and more runs, written to bench/results/latest.md")
+    ap.add_argument("--build", default=os.path.join(ROOT, "build-bench"), help="build folder (default: build-bench/)")
+    ap.add_argument("--out", help="file for the table (default: bench/results/latest.md for --full, "
+                                  "<build>/bench/quick.md for --quick)")
+    ap.add_argument("--only", help="comma-separated figure numbers, e.g. 1,4")
+    ap.add_argument("--clock", choices=("cpu", "wall"), default="cpu", help="what a time is (default: cpu)")
+    args = ap.parse_args()
+    for tool in ("cmake", "ninja"):
+        if not shutil.which(tool):
+            sys.exit(f"bench: {tool} is missing; run scripts/setup.sh first")
+    b = Bench(args)
+    b.run(set(args.only.split(",")) if args.only else None)
+    text = b.table()
+    out = args.out or (os.path.join(ROOT, "bench", "results", "latest.md") if b.mode == "full"
+                       else os.path.join(b.bench, "quick.md"))
+    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
+    with open(out, "w") as f:
+        f.write(text)
+    print(text)
+    print(f"bench: table written to {out}", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
