@@ -3,7 +3,7 @@
 program: the raw trace, standard input from a pipe or a terminal, the serial
 file. term_check.py CHECK norvane-run image [args...]; CHECK is one of the
 functions named check_* below. Prints the failing rows, exits 1 on failure."""
-import os, pty, subprocess, sys, tempfile, termios
+import os, pty, subprocess, sys, tempfile, termios, time
 
 ANY = None  # a slot that may hold any value
 
@@ -161,6 +161,109 @@ def check_printf(run_, image):
     if code != 0:
         bad.append('exit status %d' % code)
     return report(cmd, bad, out, err)
+
+
+# Lines typed -> what term_console.c prints: length [text] kernel's result.
+LONGEST = 1023
+INPUT = [
+    (b'hello\n', ['5 [hello] 5']),
+    (b'crlf\r\n', ['4 [crlf] 4']),
+    (b'\n', ['0 [] 0']),
+    (b'x' * 2000 + b'\n' + b'after\n', ['%d [%s] %d' % (LONGEST, 'x' * LONGEST, LONGEST), '5 [after] 5']),
+    (b'x' * LONGEST + b'\n', ['%d [%s] %d' % (LONGEST, 'x' * LONGEST, LONGEST)]),
+    (b'no end of line', ['14 [no end of line] 14']),
+    (b'', []),
+]
+END_OF_INPUT_LINE = '0 [] -1'
+
+# Bytes from a pipe -> the one-key results: each byte, then -1.
+KEYS = [
+    (b'ab', [97, 98]),
+    (b'\n\x00\xff', [10, 0, 255]),
+    (b'', []),
+]
+
+
+def check_input(run_, image):
+    """Lines from standard input: cut at the longest line, the rest dropped,
+    nothing written past it (the guest checks its guard), end of input."""
+    bad = []
+    for stdin, lines in INPUT:
+        cmd = [run_, image, 'line']
+        code, out, err = run(cmd, stdin)
+        want = '\n'.join(lines + [END_OF_INPUT_LINE]) + '\n'
+        if code != 0 or out != want:
+            bad.append('input %r: exit %d, stdout %r, expected %r' % (stdin[:40], code, out[:200], want[:200]))
+    return report([run_, image, 'line'], bad)
+
+
+def check_keys(run_, image):
+    """One key from a pipe: the next byte, -1 at the end of input."""
+    bad = []
+    for stdin, codes in KEYS:
+        code, out, err = run([run_, image, 'key'], stdin)
+        want = ''.join('%d\n' % c for c in codes + [-1])
+        if code != 0 or out != want:
+            bad.append('input %r: exit %d, stdout %r, expected %r' % (stdin, code, out, want))
+    return report([run_, image, 'key'], bad)
+
+
+def check_key_terminal(run_, image):
+    """One key from a terminal: taken without Enter and without echo; the
+    terminal's settings are as before afterwards."""
+    master, slave = pty.openpty()
+    before = termios.tcgetattr(slave)
+    p = subprocess.Popen([run_, image, 'onekey'], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    bad = []
+    # Typed once the program waits for the key: the terminal echoes what
+    # arrives before.
+    deadline = time.time() + 10
+    while termios.tcgetattr(slave)[3] & termios.ICANON and time.time() < deadline and p.poll() is None:
+        time.sleep(0.01)
+    if termios.tcgetattr(slave)[3] & (termios.ICANON | termios.ECHO):
+        bad.append('the terminal was not put in one-key mode (no line editing, no echo)')
+    os.write(master, b'k')
+    try:
+        out, err = p.communicate(timeout=10)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        out, err = p.communicate()
+        bad.append('the key was not taken without Enter')
+    if p.returncode != 0 or out != b'k\n':
+        bad.append('exit %s, stdout %r, expected %r' % (p.returncode, out, b'k\n'))
+    if termios.tcgetattr(slave) != before:
+        bad.append('terminal settings not restored')
+    os.set_blocking(master, False)
+    try:
+        echoed = os.read(master, 100)
+    except (BlockingIOError, OSError):
+        echoed = b''
+    if echoed:
+        bad.append('the key was echoed: %r' % echoed)
+    return report([run_, image, 'onekey'], bad, out.decode('latin-1'), err.decode('latin-1'))
+
+
+def check_serial(run_, image):
+    """Serial output: to standard error, to the --serial file (appended), and a
+    file that cannot be opened named in one message."""
+    text = 'to the serial line\nsecond\n'
+    bad = []
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, 'serial.txt')
+        with open(path, 'w') as f:
+            f.write('before\n')
+        rows = [  # options, stdout, expected file content, text stderr must hold, must lack
+            ([], '', None, text, None),
+            (['--serial', path], '', 'before\n' + text, None, 'serial'),
+            (['--serial', d], '', None, 'cannot open the serial file ' + d, 'to the serial'),
+        ]
+        for opts, want_out, want_file, err_has, err_lacks in rows:
+            code, out, err = run([run_] + opts + [image, 'serial'])
+            got_file = open(path).read() if want_file is not None else None
+            if code != 0 or out != want_out or got_file != want_file or \
+                    (err_has and err_has not in err) or (err_lacks and err_lacks in err):
+                bad.append('options %s: exit %d, stdout %r, file %r, stderr %r' % (opts, code, out, got_file, err))
+    return report([run_, image, 'serial'], bad)
 
 
 def main():
