@@ -8,3 +8,14 @@ add_test(NAME windows.marshal COMMAND python3 ${WIN_DIR}/marshal.py ${RUN} ${img
 kit_image(img_win_draw ${GUEST_DIR}/win_draw.c GUI)
 add_test(NAME windows.draw COMMAND python3 ${EXPECT} --out "ok\\n"
   -- ${RUN} --headless --root ${WIN_DIR} ${img_win_draw_IMAGE})
+
+# Scripted input reaches the processor: buttons by CRLid, menu entries, keys, close.
+kit_image(img_win_events ${GUEST_DIR}/win_events.c GUI)
+add_test(NAME windows.events COMMAND python3 ${EXPECT}
+  --out "create 400x300\\npaint\\nbutton 7\\ndown 15,15\\nup 15,15\\nbutton 8\\nmenu 102\\nrclick 200,150\\nmove 5,6\\nkey 97\\nkey 13\\nkey 1114113\\nclose\\nmain done\\n"
+  -- ${RUN} --headless --events ${WIN_DIR}/events.txt ${img_win_events_IMAGE})
+# Without a display and without a script the window is closed once the program is quiet.
+add_test(NAME windows.autoclose COMMAND python3 ${EXPECT} --out "create 400x300\\npaint\\nclose\\nmain done\\n"
+  -- ${RUN} --headless ${img_win_events_IMAGE})
+add_test(NAME windows.events_bad COMMAND python3 ${EXPECT} --exit 1 --err-has "bad-events.txt:2: bad event \"jump 3 4\""
+  -- ${RUN} --headless --events ${WIN_DIR}/bad-events.txt ${img_win_events_IMAGE})
