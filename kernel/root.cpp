@@ -23,10 +23,8 @@ namespace {
 int g_root = -1;
 std::string g_root_path;  // the root's host path, to place a folder descriptor inside it
 
-// Per descriptor number: the program owns it; it was given at start (0, 1, 2)
-// rather than opened inside the root, so it is no folder to resolve from.
-enum : uint8_t { OWNED = 1, INHERITED = 2 };
-std::vector<uint8_t> g_fds = {OWNED | INHERITED, OWNED | INHERITED, OWNED | INHERITED};
+// Per descriptor number: whether the program owns it.
+std::vector<bool> g_fds = {true, true, true};
 
 // Flags open(2) knows; openat2 refuses any other bit, open(2) ignores them.
 constexpr uint64_t OPEN_FLAGS = O_ACCMODE | O_CREAT | O_EXCL | O_NOCTTY | O_TRUNC | O_APPEND | O_NONBLOCK |
@@ -50,7 +48,10 @@ int resolve(const char* path, int flags, mode_t mode) {
     }
 }
 
-// Where a folder descriptor of the program lies, as a path inside the root.
+// Where a folder descriptor of the program lies, as a path inside the root;
+// EXDEV for a folder outside it (standard input given as a folder elsewhere,
+// a folder moved out). The path found is resolved inside the root again, so
+// it can only ever lead to a place inside.
 int place_in_root(int dirfd, std::string* where) {
     char link[64], host[PATH_MAX];
     snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
@@ -63,7 +64,7 @@ int place_in_root(int dirfd, std::string* where) {
         return 0;
     }
     std::string prefix = g_root_path == "/" ? "/" : g_root_path + "/";
-    if (p.compare(0, prefix.size(), prefix) != 0) return -EXDEV;  // moved out of the root
+    if (p.compare(0, prefix.size(), prefix) != 0) return -EXDEV;
     *where = p.substr(prefix.size());
     return 0;
 }
@@ -82,7 +83,6 @@ int open_in_root(int dirfd, const char* path, int flags, mode_t mode) {
     struct stat st;
     if (fstat(dirfd, &st) != 0) return -errno;
     if (!S_ISDIR(st.st_mode)) return -ENOTDIR;
-    if (g_fds[dirfd] & INHERITED) return -EXDEV;  // a folder given at start lies outside the root
     std::string where;
     if (int e = place_in_root(dirfd, &where)) return e;
     std::string full = where.empty() ? std::string(path) : where + "/" + path;
@@ -156,14 +156,14 @@ int root_parent(int dirfd, const char* path, char* leaf) {
     return fd;
 }
 
-bool guest_fd_ok(int fd) { return fd >= 0 && (size_t)fd < g_fds.size() && (g_fds[fd] & OWNED); }
+bool guest_fd_ok(int fd) { return fd >= 0 && (size_t)fd < g_fds.size() && g_fds[fd]; }
 
 void guest_fd_add(int fd) {
     if (fd < 0) return;
-    if ((size_t)fd >= g_fds.size()) g_fds.resize((size_t)fd + 1, 0);
-    g_fds[fd] = OWNED;
+    if ((size_t)fd >= g_fds.size()) g_fds.resize((size_t)fd + 1, false);
+    g_fds[fd] = true;
 }
 
 void guest_fd_remove(int fd) {
-    if (fd >= 0 && (size_t)fd < g_fds.size()) g_fds[fd] = 0;
+    if (fd >= 0 && (size_t)fd < g_fds.size()) g_fds[fd] = false;
 }
