@@ -4,11 +4,11 @@
 # behaviour of the console, serial, native file and process services.
 set(RUN $<TARGET_FILE:norvane-run>)
 set(TERM_CHECK ${CMAKE_CURRENT_SOURCE_DIR}/termcalls/term_check.py)
-foreach(t marshal printf helpers console)
+foreach(t marshal printf helpers console files)
   kit_image(img_term_${t} ${GUEST_DIR}/term_${t}.c FLAGS -Werror -Wno-unused-function)
 endforeach()
 
-foreach(t marshal printf)
+foreach(t marshal printf files)
   add_test(NAME termcalls.${t} COMMAND python3 ${TERM_CHECK} ${t} ${RUN} ${img_term_${t}_IMAGE})
 endforeach()
 add_test(NAME termcalls.helpers COMMAND python3 ${EXPECT} --out "ok\\n" -- ${RUN} ${img_term_helpers_IMAGE})

@@ -3,7 +3,7 @@
 program: the raw trace, standard input from a pipe or a terminal, the serial
 file. term_check.py CHECK norvane-run image [args...]; CHECK is one of the
 functions named check_* below. Prints the failing rows, exits 1 on failure."""
-import os, pty, subprocess, sys, tempfile, termios, time
+import os, pty, resource, signal, subprocess, sys, tempfile, termios, time
 
 ANY = None  # a slot that may hold any value
 
@@ -264,6 +264,41 @@ def check_serial(run_, image):
                     (err_has and err_has not in err) or (err_lacks and err_lacks in err):
                 bad.append('options %s: exit %d, stdout %r, file %r, stderr %r' % (opts, code, out, got_file, err))
     return report([run_, image, 'serial'], bad)
+
+
+def check_files(run_, image):
+    """Native files in a scratch root: the program's table, then the root on
+    disk; nothing outside it. A write past the file-size limit fails and
+    leaves the file as it was."""
+    bad = []
+    with tempfile.TemporaryDirectory() as outer:
+        root = os.path.join(outer, 'root')
+        os.mkdir(root)
+        with open(os.path.join(root, 'keep.txt'), 'w') as f:
+            f.write('keep')
+        cmd = [run_, '--root', root, image]
+        code, out, err = run(cmd)
+        if code != 0 or out != 'ok\n':
+            bad.append('exit %d, stdout %r' % (code, out))
+        tree = sorted(os.listdir(root))
+        if tree != ['escape.txt', 'keep.txt'] or open(os.path.join(root, 'keep.txt')).read() != 'keep':
+            bad.append('root afterwards: %s' % tree)
+        if os.listdir(outer) != ['root']:
+            bad.append('outside the root: %s' % os.listdir(outer))
+
+        # A file-size limit of 120 bytes: writing 200 bytes at 50 fails.
+        big = os.path.join(root, 'big.txt')
+        with open(big, 'w') as f:
+            f.write('o' * 100)
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (120, 120))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        r = subprocess.run([run_, '--root', root, image, 'limit'], capture_output=True, timeout=60, preexec_fn=limit)
+        if r.returncode != 0 or r.stdout != b'ok\n' or open(big).read() != 'o' * 100:
+            bad.append('size limit: exit %d, stdout %r, file %r' % (r.returncode, r.stdout, open(big).read()))
+            out, err = r.stdout.decode(), r.stderr.decode()
+    return report(cmd, bad, out, err)
 
 
 def main():
