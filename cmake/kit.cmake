@@ -44,6 +44,8 @@ get_property(KIT_FILES GLOBAL PROPERTY KIT_FILES)
 add_custom_target(kit ALL DEPENDS ${KIT_OUTPUTS} ${KIT_FILES})
 
 set(KIT_ENV PATH=${LLVM_BIN}:$ENV{PATH})
+# The driver works in the fixed folder trelk-temp-out of the kit: one build at a time.
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS kit_driver=1)
 
 # kit_image(<name> <source> [GUI]): builds an image from one source with the kit,
 # exactly as a user would: the driver run inside build/kit. Defines target <name>
@@ -69,6 +71,7 @@ function(kit_image name src)
       WORKING_DIRECTORY ${KIT_DIR}
       DEPENDS ${src} kit trelk-${lang}-${kind} ${KIT_FILES} ${KIT_OUTPUTS}
       COMMENT "kit image ${name}"
+      JOB_POOL kit_driver
       VERBATIM)
   else()
     # Until the driver is built here: the same compile and link it runs.
@@ -90,6 +93,7 @@ function(kit_image name src)
       WORKING_DIRECTORY ${KIT_DIR}
       DEPENDS ${src} kit ${KIT_FILES} ${KIT_OUTPUTS}
       COMMENT "kit image ${name}"
+      JOB_POOL kit_driver
       VERBATIM)
   endif()
   add_custom_target(${name} ALL DEPENDS ${img})

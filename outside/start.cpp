@@ -9,12 +9,18 @@ void __nrt_init(void);
 
 extern "C" int c_main(int, char**, char**) __asm__("main") __attribute__((weak));
 extern "C" int cpp_main(int, char**, char**) __asm__("_Z4mainiPPcS0_") __attribute__((weak));
+// C++ programs more often write main() or main(int, char**); the kit compiles
+// them freestanding, where those are ordinary mangled functions too.
+extern "C" int cpp_main0(void) __asm__("_Z4mainv") __attribute__((weak));
+extern "C" int cpp_main2(int, char**) __asm__("_Z4mainiPPc") __attribute__((weak));
 
 extern "C" __attribute__((noreturn, used)) void __napi_window_start_aligned(int argc, char** argv, char** envp) {
     environ = envp;
     __nrt_init();
     if (c_main) exit(c_main(argc, argv, envp));
     if (cpp_main) exit(cpp_main(argc, argv, envp));
+    if (cpp_main2) exit(cpp_main2(argc, argv));
+    if (cpp_main0) exit(cpp_main0());
     exit(0);
 }
 

@@ -5,7 +5,7 @@ set(RUN $<TARGET_FILE:norvane-run>)
 foreach(t gate errmap alloc start_args start_none faults)
   kit_image(img_${t} ${GUEST_DIR}/${t}.c)
 endforeach()
-foreach(t start_both start_cppmain cxx_support)
+foreach(t start_both start_cppmain start_cppmain0 cxx_support)
   kit_image(img_${t} ${GUEST_DIR}/${t}.cpp)
 endforeach()
 kit_image(img_faults_guarded ${GUEST_DIR}/faults.c FLAGS -fstack-protector-all)
@@ -23,6 +23,7 @@ add_test(NAME foundation.start_args COMMAND env NRVTEST=1 python3 ${EXPECT} --ex
   -- ${RUN} ${img_start_args_IMAGE} abcd "x y")
 add_test(NAME foundation.start_both COMMAND python3 ${EXPECT} --exit 3 --out "C main\\n" -- ${RUN} ${img_start_both_IMAGE})
 add_test(NAME foundation.start_cppmain COMMAND python3 ${EXPECT} --exit 5 --out "C++ main\\n" -- ${RUN} ${img_start_cppmain_IMAGE})
+add_test(NAME foundation.start_cppmain0 COMMAND python3 ${EXPECT} --exit 6 --out "plain main\\n" -- ${RUN} ${img_start_cppmain0_IMAGE})
 add_test(NAME foundation.start_none COMMAND python3 ${EXPECT} --exit 0 --out "" -- ${RUN} ${img_start_none_IMAGE})
 # The readiness poll answered 0, 0, 0, then 1: four polls, then main runs once.
 add_test(NAME foundation.start_poll COMMAND python3 ${EXPECT} --exit 4 --out-has "arg: abcd"
