@@ -19,3 +19,12 @@ add_test(NAME windows.autoclose COMMAND python3 ${EXPECT} --out "create 400x300\
   -- ${RUN} --headless ${img_win_events_IMAGE})
 add_test(NAME windows.events_bad COMMAND python3 ${EXPECT} --exit 1 --err-has "bad-events.txt:2: bad event \"jump 3 4\""
   -- ${RUN} --headless --events ${WIN_DIR}/bad-events.txt ${img_win_events_IMAGE})
+
+# The example paint program, driven by its demo input, against its reference
+# picture (also the picture in the README).
+kit_image(img_win_paint ${CMAKE_SOURCE_DIR}/examples/paint.c GUI)
+add_test(NAME windows.paint_snapshot COMMAND python3 ${WIN_DIR}/snapshot.py ${WIN_DIR}/paint.png
+  -- ${RUN} --headless --events ${CMAKE_SOURCE_DIR}/examples/paint-demo.txt ${img_win_paint_IMAGE})
+# Live on an X display (Xvfb): the window appears with its title and size and goes with the program.
+add_test(NAME windows.xvfb COMMAND python3 ${WIN_DIR}/xvfb.py "Norvane Paint" 480 360
+  -- ${RUN} ${img_win_paint_IMAGE})
