@@ -96,6 +96,20 @@ int guest_strings(const char* const* v, std::vector<std::string>* out) {
     return 0;
 }
 
+// execve from a service: the service runs in the SIGSYS handler, and the
+// blocked SIGSYS would pass to the new image, whose first trapped call would
+// then kill it.
+int exec_unblocked(const char* path, char* const* argv, char* const* envp) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t old;
+    sigprocmask(SIG_SETMASK, &none, &old);
+    execve(path, argv, envp);
+    int e = errno;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return -e;
+}
+
 std::vector<char*> pointers(std::vector<std::string>& v) {
     std::vector<char*> p;
     for (auto& s : v) p.push_back(s.data());
@@ -142,10 +156,9 @@ int64_t exec_image(const char* path, std::vector<std::string>& argv, std::vector
     fcntl(fd, F_SETFD, 0);
     trace_noreturn(SYS_EXECVE, a);
     fflush(nullptr);
-    execve("/proc/self/exe", av.data(), ev.data());
-    int e = errno;
+    int e = exec_unblocked("/proc/self/exe", av.data(), ev.data());
     close(fd);
-    return -e;
+    return e;
 }
 
 int64_t sys_execve(const uint64_t a[6]) {
@@ -176,8 +189,8 @@ int64_t start_image(const char* path, const char* const* guest_argv) {
     pid_t pid = fork();
     if (pid == 0) {
         fcntl(fd, F_SETFD, 0);
-        execve("/proc/self/exe", av.data(), environ);
-        fprintf(stderr, "norvane-run: cannot start %s: %s\n", args[g_image_arg].c_str(), strerror(errno));
+        int e = exec_unblocked("/proc/self/exe", av.data(), environ);
+        fprintf(stderr, "norvane-run: cannot start %s: %s\n", args[g_image_arg].c_str(), strerror(-e));
         _exit(127);
     }
     int e = errno;

@@ -3,7 +3,7 @@
 program: the raw trace, standard input from a pipe or a terminal, the serial
 file. term_check.py CHECK norvane-run image [args...]; CHECK is one of the
 functions named check_* below. Prints the failing rows, exits 1 on failure."""
-import os, pty, resource, signal, subprocess, sys, tempfile, termios, time
+import os, pty, pwd, resource, signal, subprocess, sys, tempfile, termios, time
 
 ANY = None  # a slot that may hold any value
 
@@ -299,6 +299,47 @@ def check_files(run_, image):
             bad.append('size limit: exit %d, stdout %r, file %r' % (r.returncode, r.stdout, open(big).read()))
             out, err = r.stdout.decode(), r.stderr.decode()
     return report(cmd, bad, out, err)
+
+
+def check_info(run_, image):
+    """System information against the host's own view."""
+    cmd = [run_, image, 'info']
+    start = time.time()
+    code, out, err = run(cmd)
+    got = {}
+    tasks = []
+    for line in out.splitlines():
+        key, _, value = line.partition(' ')
+        if key == 'task':
+            pid, ppid, name, status, threads, memory = value.split()
+            tasks.append((int(pid), int(ppid), name, int(status), int(threads), int(memory)))
+        else:
+            got[key] = value
+    cpu = ''
+    with open('/proc/cpuinfo') as f:
+        cpu = next((l.split(':', 1)[1].strip() for l in f if l.startswith('model name')), os.uname().machine)
+    euid = os.geteuid()
+    fields = [int(x) for x in got.get('timex', '0 ' * 9).split()]
+    sec, minute, hour, mday, mon, year, wday, yday, isdst = fields
+    local = time.struct_time((year + 1900, mon + 1, mday, hour, minute, sec, wday - 1 if wday else 6, yday + 1, isdst))
+    image_name = os.path.basename(image)[:15]
+    rows = [  # what, holds
+        ('exit status 0 and "ok"', code == 0 and out.endswith('ok\n')),
+        ('version names Norvane and this Linux',
+         got.get('version', '').startswith('Norvane') and os.uname().release in got.get('version', '')),
+        ('processor model from /proc/cpuinfo', got.get('cpu') == cpu[:127]),
+        ('time: milliseconds since 1970 UTC', abs(int(got.get('time', 0)) / 1000 - start) < 60),
+        ('local time', abs(time.mktime(local) - start) < 60),
+        ('local time: week day and year day', time.localtime(time.mktime(local))[6:8] == local[6:8]),
+        ('user', got.get('user') == '%s %d' % (pwd.getpwuid(euid).pw_name, 0 if euid == 0 else 4)),
+        ('memory size', int(got.get('memory', 0)) == os.sysconf('SC_PHYS_PAGES') * os.sysconf('SC_PAGE_SIZE')),
+        ('two tasks: the shell stand-in and the program',
+         sorted(t[2] for t in tasks) == sorted(['shell.elf', image_name])),
+        ('the program is the shell\'s child, running, with memory',
+         any(t[2] == image_name and t[3] == 0 and t[4] >= 1 and t[5] > 0 and
+             any(s[2] == 'shell.elf' and s[0] == t[1] for s in tasks) for t in tasks)),
+    ]
+    return report(cmd, [what for what, holds in rows if not holds], out, err)
 
 
 def main():
