@@ -72,7 +72,6 @@ int menu_item_at(const Win& w, int x, int y);  // index, or -1
 void menu_item_centre(const Win& w, int index, int* x, int* y);
 
 // Text (win_text.cpp): DejaVu Sans; size is the height of the line in pixels.
-bool fonts_ready();  // false (after one message) when the font is missing
 int64_t text_width(const char* s, uint32_t size);
 int64_t draw_text(Canvas& p, int64_t x, int64_t y, const char* s, uint32_t size, uint32_t color);
 // A named Font Awesome graphic in a width-by-width square; negative NAPI_WIN_ code on failure.

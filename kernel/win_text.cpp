@@ -133,8 +133,6 @@ void draw_glyph(Canvas& p, const stbtt_fontinfo& f, int g, float scale, float sh
 
 }  // namespace
 
-bool fonts_ready() { return text_font().ok; }
-
 int64_t text_width(const char* s, uint32_t size) {
     Font& f = text_font();
     if (!f.ok || !s || size == 0) return 0;

@@ -10,6 +10,7 @@
 #include <wincalls.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 std::mutex g_win_mu;
