@@ -28,3 +28,7 @@ add_test(NAME windows.paint_snapshot COMMAND python3 ${WIN_DIR}/snapshot.py ${WI
 # Live on an X display (Xvfb): the window appears with its title and size and goes with the program.
 add_test(NAME windows.xvfb COMMAND python3 ${WIN_DIR}/xvfb.py "Norvane Paint" 480 360
   -- ${RUN} ${img_win_paint_IMAGE})
+# Real X input: clicks on the two buttons and beside them, then the window manager's close.
+add_test(NAME windows.xvfb_input COMMAND python3 ${WIN_DIR}/xvfb.py Events 400 300
+  --click 15,15 --click 155,15 --click 300,200 --out-has "button 7\nbutton 8\ndown 300,200\nup 300,200\nclose\nmain done"
+  -- ${RUN} ${img_win_events_IMAGE})
