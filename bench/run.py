@@ -24,6 +24,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_xml  # noqa: E402
@@ -32,12 +33,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LLVM_BIN = "/usr/lib/llvm-19/bin"
 
 MODES = {
-    "quick": dict(runs=5, warmup=1, guest_calls=20000, native_calls=100000, printf_mb=5, printf_runs=3,
-                  gb_reps=3, gb_min_time=0.05, gb_warmup=0.02, xml_mb=2, xml_reps=3, xml_min_time=0.1,
+    "quick": dict(runs=5, warmup=1, guest_calls=10000, native_calls=50000, printf_mb=2, printf_runs=3,
+                  gb_reps=3, gb_min_time=0.02, gb_warmup=0.01, xml_mb=2, xml_reps=3, xml_min_time=0.05,
                   peak_runs=1, driver_runs=3),
     "full": dict(runs=15, warmup=3, guest_calls=200000, native_calls=500000, printf_mb=100, printf_runs=5,
                  gb_reps=9, gb_min_time=0.3, gb_warmup=0.1, xml_mb=20, xml_reps=5, xml_min_time=1.0,
-                 peak_runs=3, driver_runs=9),
+                 peak_runs=5, driver_runs=9),
 }
 
 
@@ -129,6 +130,8 @@ class Bench:
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
         out = {}
         for b in json.loads(r.stdout)["benchmarks"]:
+            if b.get("error_occurred"):
+                raise Skip(f"{b['name']}: {b.get('error_message', 'failed')}")
             if b.get("aggregate_name") == "median":
                 b["seconds"] = b["cpu_time" if self.clock == "cpu" else "real_time"] * scale[b["time_unit"]]
                 b["manual_seconds"] = b["real_time"] * scale[b["time_unit"]]
@@ -159,8 +162,8 @@ class Bench:
         med = {k: statistics.median(v) for k, v in t.items()}
         ours = (med["gN"] - med["g0"]) / ng
         peer = (med["nN"] - med["n0"]) / nn
-        self.row("1", f"System-call round trip: {ng:,} calls of 3801 in an image under norvane-run, "
-                 f"less an empty run (per call)", ours, peer, f"Linux getpid ×{nn:,}, native", ours / peer,
+        self.row("1", f"System-call round trip: 3801 from an image under norvane-run, per call "
+                 f"({ng:,} calls less an empty run)", ours, peer, f"Linux getpid, native ({nn:,} calls)", ours / peer,
                  self.runs_text(self.m["runs"], self.m["warmup"]), fmt_time)
 
     def fig2_hello(self):
@@ -181,7 +184,7 @@ class Bench:
         t = self.spawntime([("ours", [[run, self.path("bench_printf_flood.elf"), str(mb)]]),
                             ("peer", [[self.path("bench_printf_native"), str(mb)]])], self.m["printf_runs"], 1)
         ours, peer = statistics.median(t["ours"]), statistics.median(t["peer"])
-        self.row("3", f"Console output: {mb} MB of 64-character formatted lines with napi_Printf under norvane-run "
+        self.row("3", f"Console output: {mb} MB of formatted 64-character lines, napi_Printf under norvane-run "
                  "to /dev/null (MB/s)", mb / ours, mb / peer, "glibc printf, native", ours / peer,
                  self.runs_text(self.m["printf_runs"], 1), fmt_rate)
 
@@ -220,29 +223,38 @@ class Bench:
         reps, mt = self.m["xml_reps"], self.m["xml_min_time"]
         # Manual time: the parse alone, on the thread's CPU clock (or the wall clock).
         res = self.gbench("bench_xml", reps, mt, [f"--clock={self.clock}", *docs])
-        peaks = {}
+        peaks, cold = {}, {}
         for _ in range(self.m["peak_runs"]):
-            r = subprocess.run([self.path("bench_xml"), "--peak", *docs], capture_output=True, text=True)
+            r = subprocess.run([self.path("bench_xml"), "--peak", f"--clock={self.clock}", *docs],
+                               capture_output=True, text=True)
             if r.returncode != 0:
                 raise Skip(f"peak memory run failed: {r.stderr.strip()[-200:]}")
             for line in r.stdout.splitlines():
-                _, parser, doc, n = line.split()
+                _, parser, doc, n, t = line.split()
                 peaks.setdefault((parser, doc), []).append(int(n))
+                cold.setdefault((parser, doc), []).append(float(t))
         peer_names = {"pugixml": "pugixml", "tinyxml2": "tinyxml2", "expat": "expat (no tree, counts only)"}
         runs = self.gb_runs_text(reps, mt)
+        n = self.m["peak_runs"]
+        fresh = f"median of {n} fresh process{'es' if n > 1 else ''}"
         for path in docs:
             doc = os.path.basename(path).split(".")[0]
             size = os.path.getsize(path) / 1e6
             t = {p: res[f"xml/{doc}/{p}/manual_time"] for p in ("ours", *peer_names)}
             for p, name in peer_names.items():
                 ours, peer = t["ours"]["manual_seconds"], t[p]["manual_seconds"]
-                self.row("6", f"XML parse, {doc} {size:.0f} MB (MB/s)", size / ours, size / peer, name,
-                         ours / peer, runs, fmt_rate)
+                self.row("6", f"XML parse, {doc} {size:.0f} MB, repeated in one process (MB/s)", size / ours,
+                         size / peer, name, ours / peer, runs, fmt_rate)
+            for p, name in peer_names.items():
+                ours = statistics.median(cold[("ours", doc)])
+                peer = statistics.median(cold[(p, doc)])
+                self.row("6", f"XML parse, {doc}, first parse in a fresh process (MB/s)", size / ours, size / peer,
+                         name, ours / peer, fresh, fmt_rate)
             for p, name in peer_names.items():
                 ours = statistics.median(peaks[("ours", doc)])
                 peer = statistics.median(peaks[(p, doc)])
-                self.row("6", f"XML peak memory, {doc} (resident growth during the parse)", ours, peer, name,
-                         ours / peer, f"median of {self.m['peak_runs']}, own process", fmt_bytes)
+                self.row("6", f"XML peak memory, {doc} (resident growth during the first parse)", ours, peer, name,
+                         ours / peer, fresh, fmt_bytes)
             for p in ("pugixml", "tinyxml2"):
                 ours, peer = t["ours"]["free_s"], t[p]["free_s"]
                 self.row("6", f"XML freeing the tree, {doc}", ours, peer, p, ours / peer, runs, fmt_time)
@@ -290,11 +302,15 @@ class Bench:
         for fig, name, fn in self.FIGURES:
             if only and fig not in only:
                 continue
-            print(f"bench: {fig}. {name} ...", file=sys.stderr, flush=True)
+            print(f"bench: {fig}. {name} ...", end="", file=sys.stderr, flush=True)
+            t0 = time.monotonic()
             try:
                 fn(self)
             except Skip as e:
                 self.skip(fig, name, str(e))
+            except (KeyError, ValueError, IndexError) as e:
+                self.skip(fig, name, f"unexpected output from a benchmark program ({type(e).__name__}: {e})")
+            print(f" {time.monotonic() - t0:.1f} s", file=sys.stderr, flush=True)
 
     # --- the table ---------------------------------------------------------
     def table(self):
@@ -366,6 +382,26 @@ def main():
         f.write(text)
     print(text)
     print(f"bench: table written to {out}", file=sys.stderr)
+    if b.mode == "full" and not args.out and not args.only and update_docs(text):
+        print(f"bench: table updated in {os.path.relpath(DOCS, ROOT)}", file=sys.stderr)
+
+
+DOCS = os.path.join(ROOT, "docs", "bench.md")
+START, END = "<!-- bench-table-start -->", "<!-- bench-table-end -->"
+
+
+def update_docs(text):
+    """Puts the table of a full run between the markers of docs/bench.md."""
+    try:
+        doc = open(DOCS).read()
+    except OSError:
+        return False
+    a, b = doc.find(START), doc.find(END)
+    if a < 0 or b < a:
+        return False
+    with open(DOCS, "w") as f:
+        f.write(doc[:a + len(START)] + "\n" + text + doc[b:])
+    return True
 
 
 if __name__ == "__main__":

@@ -4,8 +4,8 @@
 // time, with the document's size as bytes processed) and the time of freeing
 // the tree (counter free_s), both on the thread's CPU clock (--clock=wall: the
 // wall clock). With --peak, instead, each parse runs in a child
-// process of its own and the growth of its resident set is printed:
-//   peak <parser> <document> <bytes>
+// process of its own and the growth of its resident set is printed (see
+// peak_report).
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <pugixml.hpp>
@@ -145,7 +145,9 @@ long status_kb(const char* field) {
 // Growth of the resident set from the start of the parse to its peak, in a
 // child process so that nothing else shares the peak. Free heap memory left
 // from reading the document is given back first, so that no parser finds
-// pages already resident.
+// pages already resident. The time of this first parse in a fresh process
+// comes last on the line:
+//   peak <parser> <document> <bytes> <seconds>
 int peak_report(const std::vector<Document>& docs) {
     for (const Document& d : docs)
         for (const Parser& p : parsers()) {
@@ -155,10 +157,12 @@ int peak_report(const std::vector<Document>& docs) {
                 malloc_trim(0);
                 std::ofstream("/proc/self/clear_refs") << "5";  // peak := current
                 long base = status_kb("VmRSS");
+                double t0 = now();
                 void* tree = p.parse(d.text);
+                double t = now() - t0;
                 long peak = status_kb("VmHWM");
                 if (!tree || base < 0 || peak < 0) _exit(1);
-                printf("peak %s %s %ld\n", p.name, d.name.c_str(), (peak - base) * 1024);
+                printf("peak %s %s %ld %.9f\n", p.name, d.name.c_str(), (peak - base) * 1024, t);
                 fflush(stdout);
                 _exit(0);
             }
@@ -178,7 +182,7 @@ int main(int argc, char** argv) {
     bool peak = false;
     std::vector<Document> docs;
     for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--peak")) {
+        if (!strcmp(argv[i], "--peak")) {  // after Initialize: its flags are gone
             peak = true;
             continue;
         }
