@@ -27,7 +27,7 @@ int64_t write_all(int fd, const char* s, size_t n) {
     while (done < n) {
         ssize_t k = write(fd, s + done, n - done);
         if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return -errno;
+        if (k <= 0) return k < 0 ? -errno : -EIO;
         done += (size_t)k;
     }
     return (int64_t)done;
@@ -105,15 +105,14 @@ int64_t sys_getch(const uint64_t*) {
 // Standard error, or the --serial file (appended to, so that every process of
 // the run adds its lines), opened on first use.
 int serial_fd() {
-    static int fd = -2;
     if (!g_opt.serial_path) return 2;
-    if (fd == -2) {
-        fd = open(g_opt.serial_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            fd = -errno;
-            fprintf(stderr, "norvane-run: cannot open the serial file %s: %s\n", g_opt.serial_path, strerror(-fd));
-        }
-    }
+    static int fd = [] {
+        int f = open(g_opt.serial_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (f >= 0) return f;
+        int e = errno;
+        fprintf(stderr, "norvane-run: cannot open the serial file %s: %s\n", g_opt.serial_path, strerror(e));
+        return -e;
+    }();
     return fd;
 }
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ namespace {
 enum : UINT64 { FT_OTHER = 0, FT_FILE = 1, FT_FOLDER = 2, FT_LINK = 3 };
 
 // Every NFILE handed out: its address -> the length of its mapping, which
-// holds the record, the contents and a zero byte after them.
+// holds the record, the contents and a zero byte after them. Locked: a
+// window's message processor may call from another thread.
 std::map<uint64_t, size_t> g_nfiles;
+std::mutex g_nfiles_lock;
 
 // Closes a descriptor and keeps errno.
 void close_keep(int fd) {
@@ -109,12 +112,14 @@ int64_t sys_openfile(const uint64_t a[6]) {
     }
     f->length = (UINT64)got;
     f->buffer[got] = 0;
+    std::lock_guard<std::mutex> hold(g_nfiles_lock);
     g_nfiles[(uint64_t)map] = total;
     return (int64_t)map;
 }
 
 // 7388: only a record 7387 handed out and not yet released is freed.
 int64_t sys_closefile(const uint64_t a[6]) {
+    std::lock_guard<std::mutex> hold(g_nfiles_lock);
     auto it = g_nfiles.find(a[0]);
     if (it == g_nfiles.end()) return -EINVAL;
     munmap((void*)it->first, it->second);

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,8 +47,10 @@ volatile int* g_released;
 pid_t g_last_child = -1;
 // This norvane-run's first process: the run is it and its descendants.
 pid_t g_top;
-// Processes started by 7439/7450, reaped once they end.
+// Processes started by 7439/7450, reaped once they end. Locked: a window's
+// message processor may call from another thread.
 std::set<pid_t> g_started;
+std::mutex g_started_lock;
 
 // Texts that 7391 and 7434 write, and argument limits of 7390/7450.
 constexpr size_t INFO_MAX = 128;   // bytes with the terminating zero
@@ -196,6 +199,7 @@ int64_t start_image(const char* path, const char* const* guest_argv) {
     int e = errno;
     close(fd);
     if (pid < 0) return -e;
+    std::lock_guard<std::mutex> hold(g_started_lock);
     g_started.insert(pid);
     return pid;
 }
@@ -204,6 +208,7 @@ int64_t sys_runargs(const uint64_t a[6]) { return start_image((const char*)a[0],
 int64_t sys_run(const uint64_t a[6]) { return start_image((const char*)a[0], nullptr); }
 
 void reap_started() {
+    std::lock_guard<std::mutex> hold(g_started_lock);
     for (auto it = g_started.begin(); it != g_started.end();)
         it = waitpid(*it, nullptr, WNOHANG) != 0 ? g_started.erase(it) : std::next(it);
 }
@@ -323,8 +328,13 @@ int64_t sys_killprocess(const uint64_t a[6]) {
     }
     bool self = doomed.erase(getpid());  // this process last
     for (pid_t p : doomed) kill(p, SIGKILL);
-    for (pid_t p : doomed)
-        if (g_started.erase(p)) waitpid(p, nullptr, 0);
+    for (pid_t p : doomed) {
+        std::unique_lock<std::mutex> hold(g_started_lock);
+        if (g_started.erase(p)) {
+            hold.unlock();
+            waitpid(p, nullptr, 0);
+        }
+    }
     if (self) {
         trace_noreturn(SYS_KILLPROCESS, a);
         fflush(nullptr);
