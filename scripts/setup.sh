@@ -2,7 +2,7 @@
 # Installs what the kit's build, tests and benchmarks need from Debian's packages.
 # Quiet and fast when everything is already present.
 set -e
-PKGS="clang-19 lld-19 llvm-19 cmake ninja-build g++ mingw-w64 wine wine64
+PKGS="clang-19 lld-19 llvm-19 cmake ninja-build g++ python3 mingw-w64 wine wine64
       libgtest-dev libgmock-dev libbenchmark-dev libstb-dev librsvg2-dev libcairo2-dev
       fonts-dejavu-core fonts-font-awesome libpugixml-dev libtinyxml2-dev libexpat1-dev
       libx11-dev xvfb x11-utils pkg-config file binutils libclang-rt-19-dev"
