@@ -7,6 +7,11 @@
 kit_image(img_xml_parse ${GUEST_DIR}/xml_parse.c)
 add_test(NAME xml.parse COMMAND python3 ${EXPECT} --out "ok\\n" --timeout 300
   -- $<TARGET_FILE:norvane-run> ${img_xml_parse_IMAGE})
+# The same table with the program's own counting allocator, which wins over the
+# archive's: the shipped object frees everything on every failure.
+kit_image(img_xml_parse_counted ${GUEST_DIR}/xml_parse.c FLAGS -DXML_COUNTING)
+add_test(NAME xml.parse_counted_shipped COMMAND python3 ${EXPECT} --out "ok\\n" --timeout 300
+  -- $<TARGET_FILE:norvane-run> ${img_xml_parse_counted_IMAGE})
 
 set(XML_DIR ${CMAKE_CURRENT_SOURCE_DIR}/xml)
 set(XML_HOST_FLAGS -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=all

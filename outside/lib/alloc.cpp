@@ -4,6 +4,10 @@
 #include <liballoc/alloc.h>
 #include <sysgate.h>
 
+// The runtime objects come before the archive on the link line and pull this
+// member in; weak definitions let a program's own allocator win all the same.
+#define WEAK __attribute__((weak))
+
 namespace {
 
 constexpr size_t HEADER = 16;
@@ -105,9 +109,9 @@ void copy(void* dst, const void* src, size_t n) {
 
 }  // namespace
 
-extern "C" void* malloc(size_t n) { return n <= LARGE ? alloc_small(n) : alloc_large(n); }
+extern "C" WEAK void* malloc(size_t n) { return n <= LARGE ? alloc_small(n) : alloc_large(n); }
 
-extern "C" void free(void* p) {
+extern "C" WEAK void free(void* p) {
     if (!p) return;
     Header* h = header_of(p);
     if (h->magic == LARGE_MAGIC) {
@@ -122,7 +126,7 @@ extern "C" void free(void* p) {
     unlock();
 }
 
-extern "C" void* calloc(size_t count, size_t size) {
+extern "C" WEAK void* calloc(size_t count, size_t size) {
     size_t n;
     if (__builtin_mul_overflow(count, size, &n)) return nullptr;
     void* p = malloc(n);
@@ -135,7 +139,7 @@ extern "C" void* calloc(size_t count, size_t size) {
     return p;
 }
 
-extern "C" void* realloc(void* p, size_t n) {
+extern "C" WEAK void* realloc(void* p, size_t n) {
     if (!p) return malloc(n);
     if (n == 0) {
         free(p);

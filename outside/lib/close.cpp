@@ -2,4 +2,5 @@
 #include <nposix/syscall_ret.h>
 #include <sysgate.h>
 
-extern "C" int close(int fd) { return (int)__nerrmap(enter_syscall(SYS_CLOSE, (int64_t)fd, 0, 0, 0, 0, 0)); }
+// Weak: a program's own close wins.
+extern "C" __attribute__((weak)) int close(int fd) { return (int)__nerrmap(enter_syscall(SYS_CLOSE, (int64_t)fd, 0, 0, 0, 0, 0)); }

@@ -1,4 +1,4 @@
 // environ: the environment vector, set by the program's start.
 extern "C" {
-char** environ;
+__attribute__((weak)) char** environ;  // weak: a program's own environ wins
 }

@@ -1,4 +1,4 @@
 // errno: one plain global int for the whole program.
 extern "C" {
-int errno;
+__attribute__((weak)) int errno;  // weak: a program's own errno wins
 }
