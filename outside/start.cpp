@@ -27,8 +27,10 @@ extern "C" __attribute__((noreturn, used)) void __napi_window_start_aligned(int 
 __asm__(
     ".text\n"
     ".globl napi_window_start\n"
+    ".globl _start\n"  /* the linker's default entry name: the image's ELF entry is set */
     ".type napi_window_start,@function\n"
     "napi_window_start:\n"
+    "_start:\n"
     "  and $-16, %rsp\n"
     "  call __napi_window_start_aligned\n"
     "  ud2\n"

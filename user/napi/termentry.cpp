@@ -45,8 +45,10 @@ extern "C" __attribute__((noreturn, used)) void __napi_start_aligned(int argc, c
 __asm__(
     ".text\n"
     ".globl napi_start\n"
+    ".globl _start\n"  /* the linker's default entry name: the image's ELF entry is set */
     ".type napi_start,@function\n"
     "napi_start:\n"
+    "_start:\n"
     "  and $-16, %rsp\n"
     "  call __napi_start_aligned\n"
     "  ud2\n"
