@@ -83,7 +83,8 @@ extern size_t serial_write_buffer_index;
 extern Writer SerialWriter;
 
 void napi_Output(WSTR str);
-/* Reads one line into str, which must hold the kernel's longest line. */
+/* Reads one line into str, which must hold the kernel's longest line
+ * (norvane-run: 1023 characters and the zero, 1024 bytes). */
 void napi_Input(WSTR str);
 /* The low byte of the kernel's answer. */
 char napi_Getch(void);
@@ -96,8 +97,9 @@ void napi_Printf(WSTR fmt, ...);
 
 NFILE* napi_OpenFile(WSTR path);
 void napi_CloseFile(NFILE* fsptr);
-/* Lists the folder path into dir; *count tells and receives the number of
- * records as the kernel agrees it. */
+/* Lists the folder path into dir. norvane-run reads *count as the capacity
+ * of dir in records and sets it to the number written; a capacity of 0 asks
+ * for the number of entries only. */
 void napi_SearchFile(WSTR path, UINT32* count, DirNode* dir);
 UINT64 napi_Mkdir(WSTR path);
 UINT64 napi_CreateFile(WSTR filename);
