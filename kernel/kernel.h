@@ -12,6 +12,7 @@ struct KernelOptions {
     const char* serial_path = nullptr;  // --serial FILE (default: standard error)
     bool headless = false;           // --headless: windows are kept but not shown
     const char* snapshot_dir = nullptr;  // --snapshot DIR: window pictures are written there
+    const char* argv0 = nullptr;     // --argv0 NAME: the program's argv[0] (default: the image path)
 };
 extern KernelOptions g_opt;
 

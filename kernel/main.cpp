@@ -26,6 +26,7 @@ static const char usage[] =
     "  --trace-format raw    trace lines as hex: number, six arguments, result\n"
     "  --answer NR=V1,V2...  answer the next calls of NR with V1, V2, ... (the last repeats)\n"
     "                        instead of servicing them\n"
+    "  --argv0 NAME          the program's argv[0] (default: the image path as given)\n"
     "  --serial FILE         where serial output goes (default: standard error)\n"
     "  --headless            keep windows without showing them\n"
     "  --snapshot DIR        write each window's picture to DIR as PNG\n"
@@ -75,6 +76,8 @@ int main(int argc, char** argv, char** envp) {
         } else if (!strcmp(o, "--answer")) {
             const char* spec = need_value(argc, argv, i);
             if (!add_answers(spec)) die("bad --answer %s (expected NR=V1,V2,...)", spec);
+        } else if (!strcmp(o, "--argv0")) {
+            g_opt.argv0 = need_value(argc, argv, i);
         } else if (!strcmp(o, "--serial")) {
             g_opt.serial_path = need_value(argc, argv, i);
         } else if (!strcmp(o, "--headless")) {
@@ -94,6 +97,10 @@ int main(int argc, char** argv, char** envp) {
     g_image_arg = i;
     if (!root_init(g_opt.root)) return 1;
     if (!load_image(argv[i], &g_image)) return 1;
+    if (g_opt.argv0) {
+        argv[i] = (char*)g_opt.argv0;
+        g_image.path = g_opt.argv0;  // fault reports name the program as it knows itself
+    }
     process_init();
     fflush(stdout);
     run_image(argc - i, argv + i, envp);

@@ -144,6 +144,10 @@ int open_image(const char* path) {
 // arguments after argv[0], which names the program.
 std::vector<std::string> image_command(int fd, const std::vector<std::string>& argv) {
     std::vector<std::string> args(g_argv, g_argv + g_image_arg);
+    if (!argv.empty()) {  // the program sees its own name, not the descriptor's path
+        args.push_back("--argv0");
+        args.push_back(argv[0]);
+    }
     args.push_back("/proc/self/fd/" + std::to_string(fd));
     if (argv.size() > 1) args.insert(args.end(), argv.begin() + 1, argv.end());
     return args;
@@ -193,7 +197,7 @@ int64_t start_image(const char* path, const char* const* guest_argv) {
     if (pid == 0) {
         fcntl(fd, F_SETFD, 0);
         int e = exec_unblocked("/proc/self/exe", av.data(), environ);
-        fprintf(stderr, "norvane-run: cannot start %s: %s\n", args[g_image_arg].c_str(), strerror(-e));
+        fprintf(stderr, "norvane-run: cannot start %s: %s\n", path, strerror(-e));
         _exit(127);
     }
     int e = errno;

@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
         return 3; /* not reached */
     }
     if (argc > 1 && !strcmp(argv[1], "child")) {
-        napi_Output((WSTR) "child:");
+        /* argv[0] is the name the starting program gave */
+        napi_Output((WSTR)(strcmp(argv[0], SELF) ? "child (wrong argv[0]):" : "child:"));
         for (i = 2; i < argc; i++) napi_Printf(" %s", argv[i]);
         napi_EndLine();
         return 0;
