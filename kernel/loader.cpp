@@ -154,6 +154,14 @@ bool load_image(const char* path, LoadedImage* out) {
     }
     for (size_t k = 0; k < prot.size(); k++) mprotect((void*)(lo + k * PAGE), PAGE, prot[k]);
 
+    out->text_lo = UINT64_MAX;
+    out->text_hi = 0;
+    for (int i = 0; i < eh->e_phnum; i++) {
+        if (ph[i].p_type != PT_LOAD || !(ph[i].p_flags & PF_X)) continue;
+        out->text_lo = std::min(out->text_lo, ph[i].p_vaddr);
+        out->text_hi = std::max(out->text_hi, ph[i].p_vaddr + ph[i].p_memsz);
+    }
+    if (out->text_hi == 0) out->text_lo = 0;
     read_symbols(d, eh);
     out->path = path;
     out->lo = lo;

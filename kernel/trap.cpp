@@ -2,6 +2,7 @@
 // (seccomp filter on the image's address range); the handler looks the number
 // up in the service tables, runs the service and puts the result in rax.
 // Also: the tracer, scripted answers, fault reports and the jump into the image.
+#include "guestmem.h"
 #include "kernel.h"
 #include "service.h"
 
@@ -60,19 +61,33 @@ struct Line {
         va_end(ap);
         if (k > 0) n = std::min(sizeof buf - 1, n + (size_t)k);
     }
-    void quoted(const char* s) {
-        if (!s) return add("NULL");
+    // Shows the program's text at p (at most 64 bytes); p is not trusted.
+    void quoted(const char* p) {
+        if (!p) return add("NULL");
+        char text[65];
+        size_t got = 0;
+        while (got < sizeof text) {  // page by page: a text may end just before an unmapped page
+            uint64_t at = (uint64_t)p + got;
+            size_t want = std::min(sizeof text - got, (size_t)(4096 - (at & 4095)));
+            if (guest_read(text + got, (const void*)at, want) != 0) break;
+            if (memchr(text + got, 0, want)) {
+                got += want;
+                break;
+            }
+            got += want;
+        }
+        if (got == 0) return add("0x%lx (bad address)", (unsigned long)p);
         add("\"");
-        int i = 0;
-        for (; s[i] && i < 64; i++) {
-            unsigned char c = (unsigned char)s[i];
+        size_t i = 0;
+        for (; i < got && i < 64 && text[i]; i++) {
+            unsigned char c = (unsigned char)text[i];
             if (c == '\n') add("\\n");
             else if (c == '\t') add("\\t");
             else if (c == '"' || c == '\\') add("\\%c", c);
             else if (c < 32 || c >= 127) add("\\x%02x", c);
             else add("%c", c);
         }
-        add(s[i] ? "\"..." : "\"");
+        add(i < got && text[i] ? "\"..." : "\"");
     }
 };
 
@@ -82,15 +97,19 @@ void show_arg(Line& l, char how, uint64_t v) {
     case 'u': l.add("%lu", (unsigned long)v); break;
     case 's': l.quoted((const char*)v); break;
     case 'v': {
-        const char* const* vec = (const char* const*)v;
-        if (!vec) return l.add("NULL");
+        if (!v) return l.add("NULL");
+        const char* vec[9];
+        int n = 0;
+        for (; n < 9; n++)
+            if (guest_read(&vec[n], (const char* const*)v + n, sizeof vec[n]) != 0 || !vec[n]) break;
+        if (n == 0 && guest_read(&vec[0], (const void*)v, sizeof vec[0]) != 0)
+            return l.add("0x%lx (bad address)", (unsigned long)v);
         l.add("[");
-        int i = 0;
-        for (; vec[i] && i < 8; i++) {
+        for (int i = 0; i < n && i < 8; i++) {
             if (i) l.add(", ");
             l.quoted(vec[i]);
         }
-        l.add(vec[i] ? ", ...]" : "]");
+        l.add(n > 8 ? ", ...]" : "]");
         break;
     }
     default: l.add("0x%lx", (unsigned long)v); break;
@@ -117,7 +136,7 @@ void trace(uint64_t nr, const uint64_t a[6], const Service* s, bool has_result, 
         }
         l.add(")");
         if (!has_result) l.add(" = ?\n");
-        else if (r < 0 && r >= -4095) l.add(" = %ld (%s)%s\n", (long)r, strerrorname_np((int)-r) ?: "?", scripted ? " [scripted]" : "");
+        else if (nr < 1000 && r < 0 && r >= -4095) l.add(" = %ld (%s)%s\n", (long)r, strerrorname_np((int)-r) ?: "?", scripted ? " [scripted]" : "");
         else l.add(" = %ld (0x%lx)%s\n", (long)r, (unsigned long)r, scripted ? " [scripted]" : "");
     }
     (void)!write(g_opt.trace_fd, l.buf, l.n);
