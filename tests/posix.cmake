@@ -30,7 +30,7 @@ add_test(NAME posix.files COMMAND ${SCRATCH}
   --expect made.txt=640,5 --expect fixture.bin=644,1234 --expect sub=755,- --expect sub/inner=700,-
   --expect sub/inner/deep=750,- --expect sub/new.txt=600,0
   -- ${RUN} --root {root} ${img_posix_files_IMAGE} {fixture-stat})
-add_test(NAME posix.pty COMMAND ${SCRATCH} -- ${RUN} --root {root} ${img_posix_pty_IMAGE})
+add_test(NAME posix.pty COMMAND ${SCRATCH} -- ${RUN} --root {root} ${img_posix_pty_IMAGE} {host-pts})
 add_test(NAME posix.escape COMMAND ${SCRATCH} --stdin-parent --expect escaped.txt=600,0
   -- ${RUN} --root {root} ${img_posix_escape_IMAGE})
 add_test(NAME posix.bad_root COMMAND python3 ${EXPECT} --exit 1 --err-has "root folder /nonexistent-root"

@@ -19,7 +19,7 @@
 #include <sys/ioctl.h>
 #include "check.h"
 
-#define NOT_OURS 100 /* a descriptor number the program never opened */
+#define NOT_OURS 50 /* norvane-run inherits it from tests/posix/scratch.py: not the program's */
 
 static int64_t want_stat[11];
 

@@ -1,6 +1,8 @@
 /* A real pseudo-terminal pair through "/dev/ptmx" and "/dev/pts/N": naming,
  * the lock, terminal requests, and a round trip each way seen by poll, select
- * and pselect. C++, so that the tables of calls run in their written order. */
+ * and pselect. Argument: the name of a terminal that tests/posix/scratch.py
+ * holds open, which the program must not reach. C++, so that the tables of
+ * calls run in their written order. */
 #include <fcntl.h>
 #include <unistd.h>
 #include <poll.h>
@@ -51,6 +53,7 @@ int main(int argc, char** argv, char** envp) {
         {"slave while locked", res(open(want, O_RDWR | O_NOCTTY)), -EIO},
         {"unlockpt", res(unlockpt(m)), 0},
         {"a terminal the program did not open", res(open(other, O_RDWR | O_NOCTTY)), -ENOENT},
+        {"a terminal of someone else", res(open(argc > 1 ? argv[1] : "", O_RDWR | O_NOCTTY)), -ENOENT},
         {"not exactly the device name", res(open("/dev//ptmx", O_RDWR | O_NOCTTY)), -ENOENT},
     };
     for (unsigned i = 0; i < sizeof opens / sizeof opens[0]; i++) check_u64(opens[i].what, (uint64_t)opens[i].got, (uint64_t)opens[i].want);
@@ -64,6 +67,9 @@ int main(int argc, char** argv, char** envp) {
     struct winsize ws = {24, 80, 0, 0}, got = {0, 0, 0, 0};
     check_u64("TIOCSWINSZ", (uint64_t)ioctl(m, TIOCSWINSZ, &ws), 0);
     check_true("TIOCGWINSZ", ioctl(s, TIOCGWINSZ, &got) == 0 && got.ws_row == 24 && got.ws_col == 80);
+
+    errno = 0;
+    check_true("TIOCSTI refused", ioctl(s, 0x5412, "x") == -1 && errno == ENOTTY);
 
     struct pollfd idle = {s, POLLIN, 0};
     check_u64("poll before data", (uint64_t)poll(&idle, 1, 0), 0);

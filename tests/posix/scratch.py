@@ -6,13 +6,17 @@ scratch.py [--stdin-parent] [--expect REL=MODE,SIZE]... -- command...
 Builds a temporary folder holding root/ and outside/ (the layout below).
 In the command, {root} becomes root's path and {fixture-stat} becomes the
 host's stat of root/fixture.bin as eleven numbers (dev ino nlink mode uid
-gid size blksize blocks mtime_sec mtime_nsec). --stdin-parent gives the
-command the folder holding root as standard input (a descriptor outside the
-root). After the run: exit status 0, the last output line "ok", outside/ and
+gid size blksize blocks mtime_sec mtime_nsec), and {host-pts} the name of a
+pseudo-terminal opened here (one the program did not open). --stdin-parent
+gives the command the folder holding root as standard input (a descriptor
+outside the root). The command also inherits descriptor 50, a pipe holding
+unread bytes: norvane-run's, not the program's. After the run: exit status 0, the last output line "ok", outside/ and
 the folder holding root exactly as before, and each --expect: the file REL
 (inside root) has permission bits MODE (octal) and SIZE bytes ('-' skips).
 """
 import argparse, os, shutil, stat, subprocess, sys, tempfile
+
+INHERITED_FD = 50
 
 
 def build(top):
@@ -67,12 +71,17 @@ def main():
         s = os.stat(os.path.join(root, 'fixture.bin'))
         fstat = [str(v) for v in (s.st_dev, s.st_ino, s.st_nlink, s.st_mode, s.st_uid, s.st_gid, s.st_size,
                                   s.st_blksize, s.st_blocks, s.st_mtime_ns // 10**9, s.st_mtime_ns % 10**9)]
+        pty_master, pty_slave = os.openpty()
         cmd = []
         for arg in a.cmd:
-            cmd += fstat if arg == '{fixture-stat}' else [arg.replace('{root}', root)]
+            arg = arg.replace('{root}', root).replace('{host-pts}', os.ttyname(pty_slave))
+            cmd += fstat if arg == '{fixture-stat}' else [arg]
         before = snapshot(top, root)
         stdin = os.open(top, os.O_RDONLY | os.O_DIRECTORY) if a.stdin_parent else subprocess.DEVNULL
-        r = subprocess.run(cmd, stdin=stdin, capture_output=True, timeout=60)
+        pipe_r, pipe_w = os.pipe()
+        os.write(pipe_w, b'not yours')
+        os.dup2(pipe_r, INHERITED_FD)
+        r = subprocess.run(cmd, stdin=stdin, capture_output=True, timeout=60, pass_fds=(INHERITED_FD,))
         text, err = r.stdout.decode('latin-1'), r.stderr.decode('latin-1')
         bad = []
         if r.returncode != 0 or not text.rstrip().endswith('ok'):
