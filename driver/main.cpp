@@ -65,6 +65,13 @@ static const char clang_line[] = "Please install Clang 18.1.8 or higher version 
 #define NAME_SIZE 256
 #define COMPILE_COMMAND_SIZE 512
 #define LINK_COMMAND_SIZE 65536
+#ifdef _WIN32
+// cmd.exe takes command lines of at most 8191 characters; it does not run a
+// longer one.
+#define LINK_COMMAND_LIMIT 8191
+#else
+#define LINK_COMMAND_LIMIT (LINK_COMMAND_SIZE - 1)
+#endif
 #define FOLDER_COMMAND_SIZE 256
 #define AUTO_OBJECT_PATH_SIZE 512
 #define WALK_PATH_SIZE 1024
@@ -507,7 +514,7 @@ static bool prepare_link()
     qsort(auto_object_file_list, auto_object_file_count, AUTO_OBJECT_PATH_SIZE, compare_object_file_name);
 
     Command command;
-    command_start(&command, link_command, sizeof link_command);
+    command_start(&command, link_command, LINK_COMMAND_LIMIT + 1);
     command_add(&command, link_head);
     for (int i = 0; i < auto_object_file_count; i++) {
         command_add_arg(&command, auto_object_file_list[i]);
@@ -527,7 +534,7 @@ static bool prepare_link()
     }
     if (!command.fits) {
         report("link command too long (%lu characters, at most %d)", (unsigned long)command.length,
-               LINK_COMMAND_SIZE - 1);
+               LINK_COMMAND_LIMIT);
         return false;
     }
     return true;

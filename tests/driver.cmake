@@ -14,8 +14,9 @@ foreach(section ${DRIVER_SECTIONS} headers)
 endforeach()
 
 if(TARGET trelk-windows)
-  set(STANDIN_EXE ${CMAKE_CURRENT_BINARY_DIR}/trelk-standin.exe)
+  set(STANDIN_EXE ${CMAKE_CURRENT_BINARY_DIR}/windows/standin.exe)
   add_custom_command(OUTPUT ${STANDIN_EXE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/windows
     COMMAND ${MINGW_CXX} -x c -O2 -Wall -Wextra -static ${CMAKE_CURRENT_SOURCE_DIR}/driver/standin.c -o ${STANDIN_EXE}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/driver/standin.c
     COMMENT "Windows stand-in tools"

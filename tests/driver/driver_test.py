@@ -199,8 +199,10 @@ LIMITS = [
         err=['out of memory copying the input a.c (4 bytes)']),
 ]
 
-# Only the Windows command processor cannot pass a line break inside an argument.
+# cmd.exe cannot pass a line break inside an argument, and takes at most 8191 characters.
 WINDOWS_LIMITS = [
+    Row('c-tui', 'a.c -o app', exit=2, files=[f'obj-tui/{i:03}' + 'y' * 80 + '.o' for i in range(100)],
+        err=['link command too long (', 'characters, at most 8191)']),
     Row('c-tui', ['-DX=a\nb', 'a.c', '-o', 'app'], exit=2, err=['argument cannot be passed to the compiler (it holds a line break)']),
     Row('c-tui', ['a.c', '-o', 'a\nb'], exit=2, err=['argument cannot be passed to the linker (it holds a line break)']),
 ]
@@ -343,7 +345,9 @@ def check_discovery(host, opts):
             print(f'FAIL {variant} {files}: status {status}, runtime objects {got!r}, expected {expected!r}\n  {err}')
 
     # 513 object files: 512 are listed, sorted; the one left out is the last one the walk met.
-    names = [f'{i:03}.o' for i in range(513)]
+    # Short names keep the link command within what cmd.exe takes.
+    chars = '0123456789abcdefghijklmnopqrstuvwxyz'
+    names = [f'{a}{b}.o' for a in chars for b in chars][:513]
     root = scratch.kit(['obj-tui/liballoc-x86_64.a', 'obj-tui/termentry.cpp.o'] + [f'obj-tui/{n}' for n in names])
     status, _, err, recorded = scratch.run('c-tui', ['a.c', '-o', 'app'], root)
     got = runtime_objects(recorded, 'c-tui') if status == 0 and recorded else []
