@@ -110,6 +110,12 @@ bool root_init(const char* dir) {
         return false;
     }
     g_root_path.assign(host, (size_t)n);
+    int probe = resolve(".", O_PATH | O_CLOEXEC, 0);
+    if (probe == -ENOSYS) {
+        fprintf(stderr, "norvane-run: keeping programs inside the root folder needs openat2 (Linux 5.6 or later)\n");
+        return false;
+    }
+    if (probe >= 0) close(probe);
     return true;
 }
 
