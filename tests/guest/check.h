@@ -8,9 +8,9 @@
 
 static int check_failures;
 
-static void check_puts(const char* s) { enter_syscall(SYS_OUTPUT, (uint64_t)s, 0, 0, 0, 0, 0); }
+static __attribute__((unused)) void check_puts(const char* s) { enter_syscall(SYS_OUTPUT, (uint64_t)s, 0, 0, 0, 0, 0); }
 
-static void check_put_hex(uint64_t v) {
+static __attribute__((unused)) void check_put_hex(uint64_t v) {
     char b[19];
     int i;
     b[0] = '0';
@@ -21,7 +21,7 @@ static void check_put_hex(uint64_t v) {
 }
 
 /* Reports a failure of the row named `what` (shown with got and want). */
-static void check_u64(const char* what, uint64_t got, uint64_t want) {
+static __attribute__((unused)) void check_u64(const char* what, uint64_t got, uint64_t want) {
     if (got == want) return;
     check_failures++;
     check_puts("FAIL ");
@@ -33,7 +33,7 @@ static void check_u64(const char* what, uint64_t got, uint64_t want) {
     check_puts("\n");
 }
 
-static void check_true(const char* what, int ok) {
+static __attribute__((unused)) void check_true(const char* what, int ok) {
     if (ok) return;
     check_failures++;
     check_puts("FAIL ");
@@ -42,7 +42,7 @@ static void check_true(const char* what, int ok) {
 }
 
 /* Compares two zero-terminated strings byte for byte. */
-static void check_str(const char* what, const char* got, const char* want) {
+static __attribute__((unused)) void check_str(const char* what, const char* got, const char* want) {
     const char* g = got;
     const char* w = want;
     if (got && want) {
@@ -61,7 +61,7 @@ static void check_str(const char* what, const char* got, const char* want) {
     check_puts("\"\n");
 }
 
-static int check_done(void) {
+static __attribute__((unused)) int check_done(void) {
     check_puts(check_failures ? "FAILED\n" : "ok\n");
     return check_failures ? 1 : 0;
 }
