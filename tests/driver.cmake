@@ -33,3 +33,7 @@ if(TARGET trelk-windows)
     set_tests_properties(driver.wine.${section} PROPERTIES FIXTURES_REQUIRED wine_prefix)
   endforeach()
 endif()
+
+add_executable(trelk-host-test ${CMAKE_CURRENT_SOURCE_DIR}/driver/host_test.cpp)
+target_link_libraries(trelk-host-test PRIVATE trelk-host)
+add_test(NAME driver.host COMMAND trelk-host-test)

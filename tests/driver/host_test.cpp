@@ -1,0 +1,119 @@
+// Tests of the driver's Linux host layer: directory search with the msvcrt
+// interface, and the command processor. Runs in a scratch folder.
+#include "../../driver/host/host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The entries a search yields, sorted, folders marked with a trailing '/'; "-1" if it fails.
+std::string search(const char* pattern)
+{
+    _finddata64i32_t data;
+    intptr_t handle = _findfirst64i32(pattern, &data);
+    if (handle == -1)
+        return "-1";
+    std::vector<std::string> names;
+    do
+        names.push_back(std::string(data.name) + (data.attrib & 0x10 ? "/" : ""));
+    while (_findnext64i32(handle, &data) == 0);
+    _findclose(handle);
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (const std::string& name : names)
+        all += (all.empty() ? "" : " ") + name;
+    return all;
+}
+
+bool exists(const char* path)
+{
+    struct stat st;
+    return lstat(path, &st) == 0;
+}
+
+void make(const char* path) { fclose(fopen(path, "w")); }
+
+struct SearchCase {
+    const char* pattern;
+    const char* entries;
+};
+
+const SearchCase search_cases[] = {
+    {"f\\*", "../ ./ a.o b.txt broken link/ sub/"},
+    {"f/*", "../ ./ a.o b.txt broken link/ sub/"},
+    {"./f\\sub/*", "../ ./ x.o"},
+    {"f\\*.o", "a.o"},
+    {"missing\\*", "-1"},
+    {"f\\a.o\\*", "-1"},
+};
+
+struct CommandCase {
+    const char* command;
+    int status;
+    const char* present;  // a path that must exist afterwards, or ""
+    const char* absent;   // a path that must not exist afterwards, or ""
+};
+
+const CommandCase command_cases[] = {
+    {"mkdir made", 0, "made", ""},
+    {"mkdir made", 1, "made", ""},
+    {"rmdir made /s /q", 0, "", "made"},
+    {"rmdir made /s /q", 1, "", "made"},
+    {"rmdir tree /s /q", 0, "keep/precious", "tree"},  // the link inside is removed, not followed
+    {"exit 3", 3, "", ""},
+    {"kill -9 $$", 128 + 9, "", ""},
+    {"echo hi > shell.txt", 0, "shell.txt", ""},
+    {"mkdir a b", 0, "a b", ""},  // the rest of the line is the folder name
+};
+
+}  // namespace
+
+int main()
+{
+    char scratch[] = "/tmp/trelk-host-XXXXXX";
+    if (!mkdtemp(scratch) || chdir(scratch) != 0) {
+        perror("scratch folder");
+        return 1;
+    }
+    mkdir("f", 0777);
+    mkdir("f/sub", 0777);
+    make("f/a.o");
+    make("f/b.txt");
+    make("f/sub/x.o");
+    symlink("sub", "f/link");
+    symlink("nowhere", "f/broken");
+    mkdir("tree", 0777);
+    mkdir("tree/deep", 0777);
+    make("tree/deep/file");
+    mkdir("keep", 0777);
+    make("keep/precious");
+    symlink("../keep", "tree/deep/keep-link");
+
+    int failures = 0;
+    for (const SearchCase& c : search_cases) {
+        std::string got = search(c.pattern);
+        if (got != c.entries) {
+            printf("FAIL search %s: got \"%s\", expected \"%s\"\n", c.pattern, got.c_str(), c.entries);
+            failures++;
+        }
+    }
+    for (const CommandCase& c : command_cases) {
+        int status = host_system(c.command);
+        bool present_ok = !*c.present || exists(c.present);
+        bool absent_ok = !*c.absent || !exists(c.absent);
+        if (status != c.status || !present_ok || !absent_ok) {
+            printf("FAIL command \"%s\": status %d (expected %d)%s%s\n", c.command, status, c.status,
+                   present_ok ? "" : ", expected path missing", absent_ok ? "" : ", path left behind");
+            failures++;
+        }
+    }
+    if (chdir("/tmp") != 0 || host_system((std::string("rm -rf ") + scratch).c_str()) != 0)
+        printf("could not remove %s\n", scratch);
+    return failures ? 1 : 0;
+}
