@@ -217,9 +217,8 @@ static void command_add_arg(Command* command, const char* arg)
 // Characters that the POSIX shell takes as they stand in a word.
 static bool is_shell_plain(char c)
 {
-    unsigned char u = (unsigned char)c;
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u >= 0x80
-        || strchr("@%+=:,./_-", c) != NULL;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || (c != 0 && strchr("@%+=:,./_-", c) != NULL);
 }
 
 // Adds one argument so that the shell passes it on as exactly one word: a

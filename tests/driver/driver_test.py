@@ -103,7 +103,7 @@ def deep_path(length, name_tail='.o'):
 
 
 TRICKY_OPTIONS = ['-DA=$HOME', '-DB=`mkdir PWNED`', "-DC='q'", '-DD=a"b', '-DE=%PATH%', '-DF=a^b|c<d>e(f)!g',
-                  '-DG=a b\\', '-DH=*', '-DI=a\\"b%c', '-DJ=~']
+                  '-DG=a b\\', '-DH=*', '-DI=a\\"b%c', '-DJ=~', '-DK=a\tb']
 
 COMMANDS = [
     Row('c-tui', '', out=BANNER),
