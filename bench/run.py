@@ -354,6 +354,11 @@ def machine():
                       if ln.startswith("PRETTY_NAME="))
     except (OSError, StopIteration):
         pass
+    try:
+        if any(ln.startswith("flags") and " hypervisor" in ln for ln in open("/proc/cpuinfo")):
+            cpu += " (virtual machine)"
+    except OSError:
+        pass
     libc = " ".join(platform.libc_ver())
     return f"{cpu}, {os.cpu_count()} CPUs, Linux {platform.release()}, {distro}, {libc}"
 
