@@ -74,6 +74,19 @@ static int napi_xmlAppendChild(napi_XmlNode* parent, napi_XmlNode* child) {
     return 0;
 }
 
+/* A text node holding a copy of [begin, end), appended to parent. */
+static int napi_xmlAddTextNode(napi_XmlNode* parent, const char* begin, const char* end) {
+    napi_XmlNode* node = napi_xmlCreateNode(NAPI_XML_NODE_TEXT);
+    if (!node) return NAPI_XML_PARSE_NO_MEMORY;
+    node->text = napi_xmlDupRange(begin, end);
+    if (!node->text) {
+        napi_freeXmlNode(node);
+        return NAPI_XML_PARSE_NO_MEMORY;
+    }
+    napi_xmlAppendChild(parent, node);
+    return NAPI_XML_PARSE_OK;
+}
+
 static int napi_xmlIsAllSpaces(const char* begin, const char* end) {
     for (; begin < end; begin++) {
         if (!isspace((unsigned char)*begin)) return 0;
@@ -255,38 +268,20 @@ static int napi_xmlParseAttribute(napi_XmlParser* parser, napi_XmlNode* node) {
 static int napi_xmlParseTextNode(napi_XmlParser* parser, napi_XmlNode* parent) {
     const char* begin = parser->cursor;
     const char* end = begin;
-    napi_XmlNode* node;
     while (*end && *end != '<') end++;
     parser->cursor = end;
     if (napi_xmlIsAllSpaces(begin, end)) return NAPI_XML_PARSE_OK;
-    node = napi_xmlCreateNode(NAPI_XML_NODE_TEXT);
-    if (!node) return NAPI_XML_PARSE_NO_MEMORY;
-    node->text = napi_xmlDupRange(begin, end);
-    if (!node->text) {
-        napi_freeXmlNode(node);
-        return NAPI_XML_PARSE_NO_MEMORY;
-    }
-    napi_xmlAppendChild(parent, node);
-    return NAPI_XML_PARSE_OK;
+    return napi_xmlAddTextNode(parent, begin, end);
 }
 
 /* A CDATA section always makes a text node, even an empty or blank one. */
 static int napi_xmlParseCDataNode(napi_XmlParser* parser, napi_XmlNode* parent) {
     const char* begin = parser->cursor + 9;
     const char* end = begin;
-    napi_XmlNode* node;
     while (*end && !(end[0] == ']' && end[1] == ']' && end[2] == '>')) end++;
     if (!*end) return NAPI_XML_PARSE_SYNTAX_ERROR;
-    node = napi_xmlCreateNode(NAPI_XML_NODE_TEXT);
-    if (!node) return NAPI_XML_PARSE_NO_MEMORY;
-    node->text = napi_xmlDupRange(begin, end);
-    if (!node->text) {
-        napi_freeXmlNode(node);
-        return NAPI_XML_PARSE_NO_MEMORY;
-    }
     parser->cursor = end + 3;
-    napi_xmlAppendChild(parent, node);
-    return NAPI_XML_PARSE_OK;
+    return napi_xmlAddTextNode(parent, begin, end);
 }
 
 /* ---- Elements ---- */
