@@ -1,54 +1,59 @@
 // Copies between norvane-run and the program's memory without trusting the
 // program's pointers: a bad address gives -EFAULT instead of a crash of the
-// service (the host kernel checks each access of process_vm_readv/writev).
+// service. The copy runs directly; should it fault, the fault handler jumps
+// back to the copy's recovery point (t_guest_recover) and the copy fails.
 #pragma once
-#include <sys/uio.h>
-#include <unistd.h>
+#include <setjmp.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+// The recovery point of the copy running on this thread, or null.
+extern thread_local sigjmp_buf* t_guest_recover;
+
+// Runs copy() with faults turned into -EFAULT; otherwise returns its result.
+template <class F>
+inline int guest_access(F copy) {
+    sigjmp_buf here;
+    sigjmp_buf* outer = t_guest_recover;
+    if (sigsetjmp(here, 0)) {
+        t_guest_recover = outer;
+        return -EFAULT;
+    }
+    t_guest_recover = &here;
+    int r = copy();
+    t_guest_recover = outer;
+    return r;
+}
+
 // n bytes from the program's src into dst: 0 or -EFAULT.
 inline int guest_read(void* dst, const void* src, size_t n) {
-    for (size_t done = 0, k; done < n; done += k) {
-        k = n - done < (1u << 30) ? n - done : (1u << 30);  // one call moves at most ~2 GiB
-        struct iovec local = {(char*)dst + done, k}, remote = {(char*)src + done, k};
-        if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != (ssize_t)k) return -EFAULT;
-    }
-    return 0;
+    return guest_access([=] { return memcpy(dst, src, n), 0; });
 }
 
 // n bytes from src into the program's dst: 0 or -EFAULT. A fault part-way may
 // leave the bytes before it written.
 inline int guest_write(void* dst, const void* src, size_t n) {
-    for (size_t done = 0, k; done < n; done += k) {
-        k = n - done < (1u << 30) ? n - done : (1u << 30);
-        struct iovec local = {(char*)src + done, k}, remote = {(char*)dst + done, k};
-        if (process_vm_writev(getpid(), &local, 1, &remote, 1, 0) != (ssize_t)k) return -EFAULT;
-    }
-    return 0;
+    return guest_access([=] { return memcpy(dst, src, n), 0; });
+}
+
+// Length of the program's zero-terminated text at p, if it is at most max:
+// 0 and *len, -EFAULT, or -E2BIG when no zero came within max bytes.
+inline int guest_strlen(const char* p, size_t max, size_t* len) {
+    if (!p) return -EFAULT;
+    return guest_access([=] {
+        *len = strnlen(p, max + 1);
+        return *len > max ? -E2BIG : 0;
+    });
 }
 
 // The program's zero-terminated text at p into out, at most max bytes before
 // the zero: 0, -EFAULT, or -E2BIG when no zero came within max bytes.
 inline int guest_text(const char* p, std::string* out, size_t max) {
     out->clear();
-    if (!p) return -EFAULT;
-    char chunk[4096];
-    for (;;) {
-        // Up to the end of p's page at a time: a text that ends just before
-        // an unmapped page is still read whole.
-        uint64_t at = (uint64_t)p + out->size();
-        size_t want = 4096 - (at & 4095);
-        struct iovec local = {chunk, want}, remote = {(void*)at, want};
-        ssize_t k = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
-        if (k <= 0) return -EFAULT;
-        const char* z = (const char*)memchr(chunk, 0, (size_t)k);
-        size_t take = z ? (size_t)(z - chunk) : (size_t)k;
-        if (out->size() + take > max) return -E2BIG;
-        out->append(chunk, take);
-        if (z) return 0;
-    }
+    size_t len;
+    if (int e = guest_strlen(p, max, &len)) return e;
+    return guest_access([=] { return out->assign(p, len), 0; });
 }

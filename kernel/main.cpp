@@ -27,10 +27,14 @@ static const char usage[] =
     "  --answer NR=V1,V2...  answer the next calls of NR with V1, V2, ... (the last repeats)\n"
     "                        instead of servicing them\n"
     "  --argv0 NAME          the program's argv[0] (default: the image path as given)\n"
+    "  --trap-gate           service the gate's calls through the trap too (slower;\n"
+    "                        the gate is otherwise patched into a direct call)\n"
     "  --serial FILE         where serial output goes (default: standard error)\n"
-    "  --headless            keep windows without showing them\n"
-    "  --snapshot DIR        write each window's picture to DIR as PNG\n"
-    "  --events FILE         play scripted input to the program's windows (see the README)\n"
+    "  --display             show the program's windows live (SDL), with mouse and keyboard\n"
+    "                        (without it windows are kept headless)\n"
+    "  --screenshot FILE.png when the program ends write its windows as PNG: FILE.png,\n"
+    "                        FILE-2.png, ... for the first, second, ... window it created\n"
+    "  --events FILE         play scripted input to the program's windows (see docs/windows.md)\n"
     "  --help                show this text\n"
     "\n"
     "The exit status is the program's; a program that crashes is reported on\n"
@@ -78,12 +82,17 @@ int main(int argc, char** argv, char** envp) {
             if (!add_answers(spec)) die("bad --answer %s (expected NR=V1,V2,...)", spec);
         } else if (!strcmp(o, "--argv0")) {
             g_opt.argv0 = need_value(argc, argv, i);
+        } else if (!strcmp(o, "--trap-gate")) {
+            extern bool g_trap_gate;
+            g_trap_gate = true;
         } else if (!strcmp(o, "--serial")) {
             g_opt.serial_path = need_value(argc, argv, i);
+        } else if (!strcmp(o, "--display")) {
+            g_opt.display = true;
         } else if (!strcmp(o, "--headless")) {
-            g_opt.headless = true;
-        } else if (!strcmp(o, "--snapshot")) {
-            g_opt.snapshot_dir = need_value(argc, argv, i);
+            // Windows are headless by default; kept for older command lines.
+        } else if (!strcmp(o, "--screenshot")) {
+            g_opt.screenshot = need_value(argc, argv, i);
         } else if (!strcmp(o, "--events")) {
             if (!load_events(need_value(argc, argv, i))) return 1;
         } else {
@@ -97,6 +106,7 @@ int main(int argc, char** argv, char** envp) {
     g_image_arg = i;
     if (!root_init(g_opt.root)) return 1;
     if (!load_image(argv[i], &g_image)) return 1;
+    if (!windows_init()) return 1;
     if (g_opt.argv0) {
         argv[i] = (char*)g_opt.argv0;
         g_image.path = g_opt.argv0;  // fault reports name the program as it knows itself

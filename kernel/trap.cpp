@@ -151,7 +151,7 @@ const char* where(uint64_t pc, char* buf, size_t n) {
     return buf;
 }
 
-// The function that made a call: the gate's caller when the call came
+// The function that made a trapped call: the gate's caller when the call came
 // through enter_syscall (its return address is on top of the stack).
 uint64_t caller_pc(const greg_t* g) {
     uint64_t pc = (uint64_t)g[REG_RIP], off;
@@ -161,7 +161,7 @@ uint64_t caller_pc(const greg_t* g) {
     return pc;
 }
 
-int64_t dispatch(uint64_t nr, const uint64_t a[6], const greg_t* g) {
+int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller) {
     const Service* s = nr < MAX_NR ? g_by_nr[nr] : nullptr;
     int64_t r;
     if (scripted_answer(nr, &r)) {
@@ -173,7 +173,7 @@ int64_t dispatch(uint64_t nr, const uint64_t a[6], const greg_t* g) {
             if (nr < MAX_NR) g_reported[nr] = true;
             char w[160];
             fprintf(stderr, "norvane-run: unknown system call %lu (0x%lx) from %s; answered ENOSYS\n",
-                    (unsigned long)nr, (unsigned long)nr, where(caller_pc(g), w, sizeof w));
+                    (unsigned long)nr, (unsigned long)nr, where(caller, w, sizeof w));
         }
         trace(nr, a, s, true, -ENOSYS, false);
         return -ENOSYS;
@@ -191,7 +191,7 @@ void on_sigsys(int, siginfo_t*, void* ctx) {
     int saved_errno = errno;
     uint64_t a[6] = {(uint64_t)g[REG_RDI], (uint64_t)g[REG_RSI], (uint64_t)g[REG_RDX],
                      (uint64_t)g[REG_R10], (uint64_t)g[REG_R8], (uint64_t)g[REG_R9]};
-    g[REG_RAX] = (greg_t)dispatch((uint64_t)g[REG_RAX], a, g);
+    g[REG_RAX] = (greg_t)dispatch((uint64_t)g[REG_RAX], a, caller_pc(g));
     errno = saved_errno;
 }
 
@@ -209,6 +209,7 @@ const char* signal_text(int sig) {
 // One line naming the signal, the faulting address and the function, then
 // exit with 128 + the signal number, as a shell would report it.
 void on_fault(int sig, siginfo_t* si, void* ctx) {
+    if (t_guest_recover) siglongjmp(*t_guest_recover, 1);  // a checked copy of the program's memory
     greg_t* g = ((ucontext_t*)ctx)->uc_mcontext.gregs;
     uint64_t pc = (uint64_t)g[REG_RIP], addr = (uint64_t)si->si_addr;
     char w[160], msg[512];
@@ -260,7 +261,71 @@ void install_handlers() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGSYS, &sa, nullptr);
     sa.sa_sigaction = on_fault;
+    sa.sa_flags |= SA_NODEFER;  // a recovered copy leaves the handler by a jump
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP}) sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+thread_local sigjmp_buf* t_guest_recover;
+bool g_trap_gate;  // --trap-gate: leave the gate unpatched, every call goes through the trap
+
+// The fast gate: the image's enter_syscall is patched to jump here, so the
+// gate's calls reach the dispatcher as ordinary calls, without a trap. The
+// stub realigns the stack and passes the sixth argument and the caller's
+// return address on as the seventh and eighth arguments.
+extern "C" uint64_t nrv_fast_gate(uint64_t nr, uint64_t a1, uint64_t a2, uint64_t a3, uint64_t a4, uint64_t a5,
+                                  uint64_t a6, uint64_t caller) {
+    uint64_t a[6] = {a1, a2, a3, a4, a5, a6};
+    return (uint64_t)dispatch(nr, a, caller);
+}
+
+extern "C" void nrv_fast_entry();
+__asm__(
+    ".text\n"
+    ".globl nrv_fast_entry\n"
+    "nrv_fast_entry:\n"
+    "  push %rbp\n"
+    "  mov %rsp, %rbp\n"
+    "  and $-16, %rsp\n"
+    "  sub $16, %rsp\n"
+    "  mov 16(%rbp), %rax\n"  // the sixth argument, passed on the stack
+    "  mov %rax, (%rsp)\n"
+    "  mov 8(%rbp), %rax\n"   // the caller's return address
+    "  mov %rax, 8(%rsp)\n"
+    "  call nrv_fast_gate\n"
+    "  leave\n"
+    "  ret\n");
+
+namespace {
+
+// The kit's gate, byte for byte: only this exact code is patched; any other
+// enter_syscall keeps trapping.
+const unsigned char GATE_CODE[] = {
+    0x48, 0x89, 0xf8,              // mov %rdi, %rax
+    0x48, 0x89, 0xf7,              // mov %rsi, %rdi
+    0x48, 0x89, 0xd6,              // mov %rdx, %rsi
+    0x48, 0x89, 0xca,              // mov %rcx, %rdx
+    0x4d, 0x89, 0xc2,              // mov %r8, %r10
+    0x4d, 0x89, 0xc8,              // mov %r9, %r8
+    0x4c, 0x8b, 0x4c, 0x24, 0x08,  // mov 8(%rsp), %r9
+    0x0f, 0x05,                    // syscall
+    0xc3,                          // ret
+};
+
+void patch_gate() {
+    uint64_t at = image_lookup("enter_syscall");
+    if (!at || at < g_image.text_lo || at + sizeof GATE_CODE > g_image.text_hi) return;
+    if (memcmp((const void*)at, GATE_CODE, sizeof GATE_CODE) != 0) return;
+    uint64_t page = at & ~(uint64_t)4095, end = (at + 12 + 4095) & ~(uint64_t)4095;
+    if (mprotect((void*)page, end - page, PROT_READ | PROT_WRITE | PROT_EXEC) != 0) return;
+    unsigned char stub[12] = {0x48, 0xb8};  // movabs $nrv_fast_entry, %rax; jmp *%rax
+    uint64_t target = (uint64_t)&nrv_fast_entry;
+    memcpy(stub + 2, &target, 8);
+    stub[10] = 0xff;
+    stub[11] = 0xe0;
+    memcpy((void*)at, stub, sizeof stub);
+    mprotect((void*)page, end - page, PROT_READ | PROT_EXEC);
 }
 
 }  // namespace
@@ -321,6 +386,7 @@ void trace_noreturn(uint64_t nr, const uint64_t a[6]) {
     mprotect(stack, 4096, PROT_NONE);
     g_stack_lo = (uint64_t)stack + 4096;
     g_stack_hi = (uint64_t)stack + 4096 + GUEST_STACK;
+    if (!g_trap_gate) patch_gate();
     install_filter();
     // Switch to the program's stack and call entry(argc, argv, envp); the
     // entry never returns (every path ends in exit).

@@ -10,10 +10,18 @@ foreach(t start_both start_cppmain start_cppmain0 cxx_support)
 endforeach()
 kit_image(img_faults_guarded ${GUEST_DIR}/faults.c FLAGS -fstack-protector-all)
 
-add_test(NAME foundation.gate COMMAND python3 ${EXPECT} --out-has "ok"
-  --err-has "1f3f 1122334455667788 8000000000000001 fffffffffffffffb ffffffffffffffff 123456789abcdef fedcba9876543210 = 8000000000000002"
-  --err-has "1f3e 0 0 0 0 0 0 = 7"
-  -- ${RUN} --trace - --trace-format raw --answer 7999=0x8000000000000002 --answer 7998=7 ${img_gate_IMAGE})
+# The gate's register mapping, through the trap (the shipped gate's own code)
+# and through the patched direct call: the same raw trace either way.
+foreach(mode trap direct)
+  set(extra "")
+  if(mode STREQUAL "trap")
+    set(extra --trap-gate)
+  endif()
+  add_test(NAME foundation.gate_${mode} COMMAND python3 ${EXPECT} --out-has "ok"
+    --err-has "1f3f 1122334455667788 8000000000000001 fffffffffffffffb ffffffffffffffff 123456789abcdef fedcba9876543210 = 8000000000000002"
+    --err-has "1f3e 0 0 0 0 0 0 = 7"
+    -- ${RUN} ${extra} --trace - --trace-format raw --answer 7999=0x8000000000000002 --answer 7998=7 ${img_gate_IMAGE})
+endforeach()
 add_test(NAME foundation.errmap COMMAND python3 ${EXPECT} --out-has "ok" -- ${RUN} ${img_errmap_IMAGE})
 add_test(NAME foundation.alloc COMMAND python3 ${EXPECT} --out-has "ok" -- ${RUN} ${img_alloc_IMAGE})
 

@@ -8,5 +8,9 @@ int main(int argc, char** argv, char** envp) {
                                0xffffffffffffffffUL, 0x0123456789abcdefUL, 0xfedcba9876543210UL);
     check_u64("result with top bit set", r, 0x8000000000000002UL);
     check_u64("all-zero call", enter_syscall(7998, 0, 0, 0, 0, 0, 0), 7);
+    /* A syscall instruction of the program's own, not the gate's, is trapped too. */
+    uint64_t own;
+    __asm__ volatile("syscall" : "=a"(own) : "a"(7998UL), "D"(0UL), "S"(0UL), "d"(0UL) : "rcx", "r11", "memory");
+    check_u64("own syscall instruction", own, 7);
     return check_done();
 }
