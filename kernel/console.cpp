@@ -8,7 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -33,34 +35,43 @@ int64_t write_all(int fd, const char* s, size_t n) {
     return (int64_t)done;
 }
 
+// Standard output goes through stdio's stdout, which main() makes fully
+// buffered when it is not a terminal (and unbuffered when it is): every
+// fork, exec and exit of norvane-run flushes it, and so do the calls that
+// read input or write to descriptor 1 or 2 another way.
+int64_t put(int fd, const char* s, size_t n) {
+    if (fd != 1) return write_all(fd, s, n);
+    if (fwrite(s, 1, n, stdout) == n) return (int64_t)n;
+    clearerr(stdout);
+    return errno ? -errno : -EIO;
+}
+
 // Writes the program's text at p, then suffix; the result is the number of
-// bytes written, or -errno. Read a page at a time (all of a page is mapped or
-// none), so a long text needs no copy of its own size.
+// bytes written, or -errno. Measured first, then copied out in pieces, so a
+// long text needs no copy of its own size.
 int64_t write_text(int fd, const char* p, const char* suffix) {
-    if (!p) return -EFAULT;
-    int64_t total = 0;
-    for (;;) {
+    size_t len;
+    if (int e = guest_strlen(p, SIZE_MAX / 2, &len)) return e;
+    for (size_t done = 0; done < len;) {
         char buf[4096];
-        uint64_t at = (uint64_t)p + (uint64_t)total;
-        size_t want = 4096 - (at & 4095);
-        if (guest_read(buf, (const void*)at, want) != 0) return -EFAULT;
-        const char* z = (const char*)memchr(buf, 0, want);
-        int64_t r = write_all(fd, buf, z ? (size_t)(z - buf) : want);
+        size_t n = std::min(len - done, sizeof buf);
+        if (guest_read(buf, p + done, n) != 0) return -EFAULT;
+        int64_t r = put(fd, buf, n);
         if (r < 0) return r;
-        total += r;
-        if (z) break;
+        done += n;
     }
-    int64_t r = write_all(fd, suffix, strlen(suffix));
-    return r < 0 ? r : total + r;
+    int64_t r = put(fd, suffix, strlen(suffix));
+    return r < 0 ? r : (int64_t)len + r;
 }
 
 int64_t sys_output(const uint64_t a[6]) { return write_text(1, (const char*)a[0], ""); }
 int64_t sys_printline(const uint64_t a[6]) { return write_text(1, (const char*)a[0], "\n"); }
-int64_t sys_endline(const uint64_t*) { return write_all(1, "\n", 1); }
+int64_t sys_endline(const uint64_t*) { return put(1, "\n", 1); }
 
 // One byte of standard input: 0-255, or END_OF_INPUT. Unbuffered, so that
 // nothing after the byte is taken from a later reader (another image, read(0)).
 int64_t read_byte() {
+    fflush(stdout);  // a prompt is shown before the program waits for input
     unsigned char c;
     for (;;) {
         ssize_t k = read(0, &c, 1);
@@ -118,7 +129,9 @@ int serial_fd() {
 
 int64_t sys_serial(const uint64_t a[6]) {
     int fd = serial_fd();
-    return fd < 0 ? fd : write_text(fd, (const char*)a[0], "");
+    if (fd < 0) return fd;
+    fflush(stdout);  // keeps serial lines after the output before them on a shared terminal
+    return write_text(fd, (const char*)a[0], "");
 }
 
 const Service rows[] = {

@@ -112,6 +112,10 @@ int main(int argc, char** argv, char** envp) {
         g_image.path = g_opt.argv0;  // fault reports name the program as it knows itself
     }
     process_init();
+    // Console output: buffered in norvane-run when it goes to a file or pipe,
+    // immediate on a terminal.
     fflush(stdout);
+    if (isatty(1)) setvbuf(stdout, nullptr, _IONBF, 0);
+    else setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     run_image(argc - i, argv + i, envp);
 }

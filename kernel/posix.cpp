@@ -203,6 +203,7 @@ int64_t sys_readv(const uint64_t a[6]) {
 int64_t sys_writev(const uint64_t a[6]) {
     int fd = (int)a[0];
     if (!guest_fd_ok(fd)) return -EBADF;
+    fflush(stdout);  // console output waiting in norvane-run's buffer comes first
     return result(syscall(SYS_writev, fd, a[1], (int)a[2]));
 }
 

@@ -223,6 +223,7 @@ void on_fault(int sig, siginfo_t* si, void* ctx) {
     else
         n = snprintf(msg, sizeof msg, "norvane-run: %s: %s at address 0x%lx in %s (pc 0x%lx)\n", g_image.path, what,
                      (unsigned long)addr, where(pc, w, sizeof w), (unsigned long)pc);
+    if (pc >= g_image.lo && pc < g_image.hi) fflush(stdout);  // what the program printed before it crashed
     (void)!write(2, msg, (size_t)n);
     _exit(128 + sig);
 }
