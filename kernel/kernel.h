@@ -10,8 +10,8 @@ struct KernelOptions {
     int trace_fd = -1;               // where --trace writes, or -1
     bool trace_raw = false;          // --trace-format raw
     const char* serial_path = nullptr;  // --serial FILE (default: standard error)
-    bool headless = false;           // --headless: windows are kept but not shown
-    const char* snapshot_dir = nullptr;  // --snapshot DIR: window pictures are written there
+    bool display = false;            // --display: windows are shown live (else kept headless)
+    const char* screenshot = nullptr;    // --screenshot FILE.png: window pictures written at exit
     const char* argv0 = nullptr;     // --argv0 NAME: the program's argv[0] (default: the image path)
 };
 extern KernelOptions g_opt;
@@ -19,6 +19,15 @@ extern KernelOptions g_opt;
 // --events FILE: reads the scripted window input; on a bad file writes one
 // message naming the line and returns false.
 bool load_events(const char* path);
+// Checks --screenshot and opens the display for --display; on failure writes
+// one message and returns false.
+bool windows_init();
+// Called by the exit service before the program ends: writes --screenshot.
+void run_exit_hooks();
+// Called by the sleep service around its wait: scripted window input is
+// played while the program waits.
+void sleep_begin(uint64_t ms);
+void sleep_end();
 
 // The loaded image.
 struct LoadedImage {

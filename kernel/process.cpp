@@ -450,8 +450,10 @@ int64_t sys_sendappmessage(const uint64_t a[6]) {
 
 int64_t sys_sleep(const uint64_t a[6]) {
     struct timespec left = {(time_t)(a[0] / 1000), (long)(a[0] % 1000) * 1000000};
+    sleep_begin(a[0]);
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+    sleep_end();
     return 0;
 }
 
@@ -470,6 +472,7 @@ int64_t sys_mapmemory(const uint64_t a[6]) {
 }
 
 int64_t sys_exit(const uint64_t a[6]) {
+    run_exit_hooks();
     trace_noreturn(SYS_EXIT, a);
     fflush(nullptr);
     _exit((int)a[0]);

@@ -95,10 +95,21 @@ void post_input(const Input& in);
 void note_window_call();  // any window service: the program is busy
 void events_start();      // the input thread, once the first window exists
 
-// Showing (windows.cpp decides, win_display.cpp shows on X).
-void window_shown_changed(Win& w);  // caller holds g_win_mu: redraw and snapshot
+// Screenshots (windows.cpp): the N-th window the program created (its handle
+// is N) goes to base for N = 1, else to base less ".png" plus "-N.png".
+std::string screenshot_path(const std::string& base, uint64_t handle);
+// Why base cannot name screenshots (no ".png" ending, no writable folder), or "".
+std::string screenshot_problem(const std::string& base);
+// Writes every open window as it is shown; false (after a message) when a
+// file cannot be written.
+bool write_screenshots(const std::string& base);
+
+// Showing (windows.cpp decides, win_display.cpp shows with SDL).
+void window_shown_changed(Win& w);  // caller holds g_win_mu: show the change
 void close_window_locked(uint64_t handle);
-bool display_start();  // true when windows are shown on an X display
+// --display: starts SDL's video on the display thread; false with SDL's reason.
+bool display_open(std::string* error);
+bool display_on();  // windows are shown live
 void display_create(uint64_t handle);
 void display_update(uint64_t handle);
 void display_title(uint64_t handle);

@@ -1,42 +1,32 @@
-// Showing windows on the X display (when DISPLAY is set and --headless is
-// not given). One thread owns the X connection: it makes the X windows,
-// copies each window's picture to the screen and turns X input into input
-// for the message thread. Services only queue requests for it.
+// Showing windows live (--display): each window is an SDL window of its size,
+// title and icon. One thread owns SDL: it makes the windows, copies each
+// window's picture to the screen and turns mouse, keyboard and close requests
+// into input for the message thread. Services only queue requests for it.
 #include "kernel.h"
 #include "win_core.h"
 
 #include <wincalls.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
+#include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <set>
 #include <thread>
 
 namespace {
 
 enum class Req { Create, Update, Title, Destroy };
 
-Display* g_dpy;
 bool g_on;
-int g_wake[2];
+Uint32 g_wake;  // SDL event type that tells the thread requests are waiting
+std::atomic<bool> g_wake_pending{false};
 std::mutex g_req_mu;
 std::vector<std::pair<Req, uint64_t>> g_requests;
-Atom g_delete, g_icon_atom, g_name_atom, g_utf8;
-
-struct Shown {
-    ::Window xw;
-    XImage* image;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB, the X image's memory
-};
-std::map<uint64_t, Shown> g_shown;
-std::map<::Window, uint64_t> g_by_xw;
+std::map<uint64_t, SDL_Window*> g_shown;
+std::map<Uint32, uint64_t> g_by_id;  // SDL window id -> handle
 
 void request(Req r, uint64_t handle) {
     if (!g_on) return;
@@ -44,12 +34,16 @@ void request(Req r, uint64_t handle) {
         std::lock_guard<std::mutex> l(g_req_mu);
         g_requests.push_back({r, handle});
     }
-    (void)!write(g_wake[1], "", 1);
+    if (!g_wake_pending.exchange(true)) {
+        SDL_Event e{};
+        e.type = g_wake;
+        SDL_PushEvent(&e);
+    }
 }
 
-void put(Shown& s) {
-    XPutImage(g_dpy, s.xw, DefaultGC(g_dpy, DefaultScreen(g_dpy)), s.image, 0, 0, 0, 0, (unsigned)s.image->width,
-              (unsigned)s.image->height);
+// The canvas's 0xRRGGBBAA words are SDL's packed RGBA8888.
+SDL_Surface* wrap(Canvas& c) {
+    return SDL_CreateRGBSurfaceWithFormatFrom(c.px.data(), c.w, c.h, 32, c.w * 4, SDL_PIXELFORMAT_RGBA8888);
 }
 
 void create(uint64_t h) {
@@ -61,24 +55,13 @@ void create(uint64_t h) {
         if (!win) return;
         w = win->surface.w, hh = win->surface.h, title = win->title;
     }
-    int scr = DefaultScreen(g_dpy);
-    ::Window xw = XCreateSimpleWindow(g_dpy, RootWindow(g_dpy, scr), 0, 0, (unsigned)w, (unsigned)hh, 0,
-                                      BlackPixel(g_dpy, scr), WhitePixel(g_dpy, scr));
-    XSelectInput(g_dpy, xw, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask);
-    XSetWMProtocols(g_dpy, xw, &g_delete, 1);
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = w;
-    hints->min_height = hints->max_height = hh;
-    XSetWMNormalHints(g_dpy, xw, hints);
-    XFree(hints);
-    Shown& s = g_shown[h];
-    s.xw = xw;
-    s.pixels.assign((size_t)w * hh, 0xFFFFFF);
-    s.image = XCreateImage(g_dpy, DefaultVisual(g_dpy, scr), (unsigned)DefaultDepth(g_dpy, scr), ZPixmap, 0,
-                           (char*)s.pixels.data(), (unsigned)w, (unsigned)hh, 32, 0);
-    g_by_xw[xw] = h;
-    XMapWindow(g_dpy, xw);
+    SDL_Window* sw = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, hh, 0);
+    if (!sw) {
+        fprintf(stderr, "norvane-run: cannot show window %lu: %s\n", (unsigned long)h, SDL_GetError());
+        return;
+    }
+    g_shown[h] = sw;
+    g_by_id[SDL_GetWindowID(sw)] = h;
 }
 
 void update(uint64_t h) {
@@ -91,8 +74,14 @@ void update(uint64_t h) {
         if (!w) return;
         compose(*w, pic);
     }
-    for (size_t i = 0; i < pic.px.size() && i < it->second.pixels.size(); i++) it->second.pixels[i] = pic.px[i] >> 8;
-    put(it->second);
+    SDL_Surface* screen = SDL_GetWindowSurface(it->second);
+    SDL_Surface* src = wrap(pic);
+    if (screen && src) {
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(src, nullptr, screen, nullptr);
+        SDL_UpdateWindowSurface(it->second);
+    }
+    SDL_FreeSurface(src);
 }
 
 void title(uint64_t h) {
@@ -106,134 +95,186 @@ void title(uint64_t h) {
         if (!w) return;
         t = w->title, icon = w->icon;
     }
-    ::Window xw = it->second.xw;
-    XStoreName(g_dpy, xw, t.c_str());
-    XChangeProperty(g_dpy, xw, g_name_atom, g_utf8, 8, PropModeReplace, (const unsigned char*)t.data(), (int)t.size());
+    SDL_SetWindowTitle(it->second, t.c_str());
     if (icon.w > 0) {
-        // Width, height, then 0xAARRGGBB pixels, each in a long.
-        std::vector<unsigned long> data{(unsigned long)icon.w, (unsigned long)icon.h};
-        for (uint32_t v : icon.px) data.push_back((unsigned long)((v & 0xFF) << 24 | v >> 8));
-        XChangeProperty(g_dpy, xw, g_icon_atom, XA_CARDINAL, 32, PropModeReplace, (const unsigned char*)data.data(),
-                        (int)data.size());
+        if (SDL_Surface* s = wrap(icon)) {
+            SDL_SetWindowIcon(it->second, s);  // SDL keeps its own copy
+            SDL_FreeSurface(s);
+        }
     }
 }
 
 void destroy(uint64_t h) {
     auto it = g_shown.find(h);
     if (it == g_shown.end()) return;
-    it->second.image->data = nullptr;  // the vector owns the pixels
-    XDestroyImage(it->second.image);
-    XDestroyWindow(g_dpy, it->second.xw);
-    g_by_xw.erase(it->second.xw);
+    g_by_id.erase(SDL_GetWindowID(it->second));
+    SDL_DestroyWindow(it->second);
     g_shown.erase(it);
 }
 
-int64_t key_of(XKeyEvent& e) {
-    char buf[8];
-    KeySym ks;
-    int n = XLookupString(&e, buf, sizeof buf, &ks, nullptr);
-    switch (ks) {
-    case XK_Left: return NAPI_KEY_LEFT;
-    case XK_Right: return NAPI_KEY_RIGHT;
-    case XK_Up: return NAPI_KEY_UP;
-    case XK_Down: return NAPI_KEY_DOWN;
-    case XK_Return: case XK_KP_Enter: return 13;
-    case XK_Delete: return 127;
-    default: return n > 0 ? (unsigned char)buf[0] : -1;
+uint64_t handle_of(Uint32 id) {
+    auto it = g_by_id.find(id);
+    return it == g_by_id.end() ? 0 : it->second;
+}
+
+int64_t key_of(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_LEFT: return NAPI_KEY_LEFT;
+    case SDLK_RIGHT: return NAPI_KEY_RIGHT;
+    case SDLK_UP: return NAPI_KEY_UP;
+    case SDLK_DOWN: return NAPI_KEY_DOWN;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_TAB: return 9;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_DELETE: return 127;
+    default: return -1;  // characters come as text input
     }
 }
 
-void on_event(XEvent& e) {
-    auto it = g_by_xw.find(e.xany.window);
-    if (it == g_by_xw.end()) return;
-    uint64_t h = it->second;
+// Typed text: one key message per code point.
+void post_text(uint64_t h, const char* text) {
+    const auto* s = (const unsigned char*)text;
+    while (*s) {
+        int len = *s < 0x80 ? 1 : *s >= 0xF0 ? 4 : *s >= 0xE0 ? 3 : *s >= 0xC0 ? 2 : 1;
+        int64_t c = len == 1 ? *s : *s & (0x7F >> len);
+        int i = 1;
+        for (; i < len && (s[i] & 0xC0) == 0x80; i++) c = c << 6 | (s[i] & 0x3F);
+        if (i == len) post_input({InputKind::Key, h, c});
+        s += i;
+    }
+}
+
+// Pointer motion is gathered: only the last position of a run of motions is
+// posted, so a slow processor does not fall behind the mouse.
+struct Motion {
+    bool have = false;
+    Input in{InputKind::Move, 0};
+    void flush() {
+        if (have) post_input(in), have = false;
+    }
+};
+
+void on_event(const SDL_Event& e, Motion& motion) {
+    if (e.type == SDL_MOUSEMOTION) {
+        if (uint64_t h = handle_of(e.motion.windowID)) {
+            if (motion.have && motion.in.handle != h) motion.flush();
+            motion.in = {InputKind::Move, h, e.motion.x, e.motion.y}, motion.have = true;
+        }
+        return;
+    }
+    motion.flush();
     switch (e.type) {
-    case Expose:
-        if (e.xexpose.count == 0) put(g_shown[h]);
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        uint64_t h = handle_of(e.button.windowID);
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (!h) break;
+        if (e.button.button == SDL_BUTTON_LEFT)
+            post_input({down ? InputKind::Down : InputKind::Up, h, e.button.x, e.button.y});
+        else if (e.button.button == SDL_BUTTON_RIGHT && down)
+            post_input({InputKind::RightDown, h, e.button.x, e.button.y});
         break;
-    case ButtonPress:
-        if (e.xbutton.button == Button1) post_input({InputKind::Down, h, e.xbutton.x, e.xbutton.y});
-        else if (e.xbutton.button == Button3) post_input({InputKind::RightDown, h, e.xbutton.x, e.xbutton.y});
+    }
+    case SDL_KEYDOWN:
+        if (uint64_t h = handle_of(e.key.windowID))
+            if (int64_t k = key_of(e.key.keysym.sym); k >= 0) post_input({InputKind::Key, h, k});
         break;
-    case ButtonRelease:
-        if (e.xbutton.button == Button1) post_input({InputKind::Up, h, e.xbutton.x, e.xbutton.y});
+    case SDL_TEXTINPUT:
+        if (uint64_t h = handle_of(e.text.windowID)) post_text(h, e.text.text);
         break;
-    case MotionNotify:
-        while (XCheckTypedWindowEvent(g_dpy, e.xany.window, MotionNotify, &e)) {}
-        post_input({InputKind::Move, h, e.xmotion.x, e.xmotion.y});
-        break;
-    case KeyPress:
-        if (int64_t k = key_of(e.xkey); k >= 0) post_input({InputKind::Key, h, k});
-        break;
-    case ClientMessage:
-        if ((Atom)e.xclient.data.l[0] == g_delete) post_input({InputKind::Close, h});
+    case SDL_WINDOWEVENT:
+        if (uint64_t h = handle_of(e.window.windowID)) {
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) post_input({InputKind::Close, h});
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_UpdateWindowSurface(g_shown[h]);
+        }
         break;
     }
 }
 
-void display_thread() {
+void run_requests() {
+    std::vector<std::pair<Req, uint64_t>> reqs;
+    {
+        std::lock_guard<std::mutex> l(g_req_mu);
+        reqs.swap(g_requests);
+    }
+    std::set<uint64_t> dirty;  // one picture per window however many refreshes queued
+    for (auto& [r, h] : reqs) {
+        switch (r) {
+        case Req::Create: create(h), title(h), dirty.insert(h); break;
+        case Req::Update: dirty.insert(h); break;
+        case Req::Title: title(h); break;
+        case Req::Destroy: destroy(h), dirty.erase(h); break;
+        }
+    }
+    for (uint64_t h : dirty) update(h);
+}
+
+bool set(const char* var) {
+    const char* v = getenv(var);
+    return v && *v;
+}
+
+// SDL's video on a real display. SDL would fall back to its offscreen and
+// dummy drivers, which show nothing: those only when SDL_VIDEODRIVER asks.
+std::string init_video() {
+    if (set("SDL_VIDEODRIVER")) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? "" : SDL_GetError();
+    std::string why = "no DISPLAY or WAYLAND_DISPLAY is set and no other display was found";
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+        std::string name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        if (name == "x11" && !set("DISPLAY")) continue;
+        if (name == "wayland" && !set("WAYLAND_DISPLAY")) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return "";
+        if (name == "x11") why = std::string("X display \"") + getenv("DISPLAY") + "\": " + SDL_GetError();
+        else if (name == "wayland") why = std::string("Wayland \"") + getenv("WAYLAND_DISPLAY") + "\": " + SDL_GetError();
+        else if (name != "KMSDRM") why = SDL_GetError();  // a console without a screen says little
+    }
+    return why;
+}
+
+void display_thread(std::promise<std::string> ready) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl+C ends norvane-run as usual
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // plain window surfaces, no GPU needed
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    std::string why = init_video();
+    if (!why.empty()) {
+        ready.set_value(why);
+        return;
+    }
+    g_wake = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
+    ready.set_value("");
+    Motion motion;
     for (;;) {
-        while (XPending(g_dpy)) {
-            XEvent e;
-            XNextEvent(g_dpy, &e);
-            on_event(e);
+        SDL_Event e;
+        // A short timeout as well as the wake event: a lost wake-up only delays.
+        if (!SDL_WaitEventTimeout(&e, 50)) {
+            run_requests();
+            continue;
         }
-        std::vector<std::pair<Req, uint64_t>> reqs;
-        {
-            std::lock_guard<std::mutex> l(g_req_mu);
-            reqs.swap(g_requests);
-        }
-        for (auto& [r, h] : reqs) {
-            switch (r) {
-            case Req::Create: create(h), title(h), update(h); break;
-            case Req::Update: update(h); break;
-            case Req::Title: title(h); break;
-            case Req::Destroy: destroy(h); break;
-            }
-        }
-        XFlush(g_dpy);
-        if (XPending(g_dpy)) continue;
-        struct pollfd p[2] = {{ConnectionNumber(g_dpy), POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-        poll(p, 2, -1);
-        if (p[1].revents & POLLIN) {
-            char buf[256];
-            (void)!read(g_wake[0], buf, sizeof buf);
-        }
+        do {
+            if (e.type == g_wake) g_wake_pending = false;
+            else on_event(e, motion);
+        } while (SDL_PollEvent(&e));
+        motion.flush();
+        run_requests();
     }
-}
-
-bool open_display() {
-    if (g_opt.headless) return false;
-    const char* name = getenv("DISPLAY");
-    if (!name || !*name) return false;
-    g_dpy = XOpenDisplay(nullptr);
-    if (!g_dpy) {
-        fprintf(stderr, "norvane-run: cannot open the display \"%s\"; windows are kept without being shown\n", name);
-        return false;
-    }
-    Visual* v = DefaultVisual(g_dpy, DefaultScreen(g_dpy));
-    int depth = DefaultDepth(g_dpy, DefaultScreen(g_dpy));
-    if ((depth != 24 && depth != 32) || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) {
-        fprintf(stderr, "norvane-run: the display \"%s\" is not 24-bit true colour; windows are kept without being shown\n", name);
-        XCloseDisplay(g_dpy);
-        return false;
-    }
-    if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    g_delete = XInternAtom(g_dpy, "WM_DELETE_WINDOW", False);
-    g_icon_atom = XInternAtom(g_dpy, "_NET_WM_ICON", False);
-    g_name_atom = XInternAtom(g_dpy, "_NET_WM_NAME", False);
-    g_utf8 = XInternAtom(g_dpy, "UTF8_STRING", False);
-    std::thread(display_thread).detach();
-    return true;
 }
 
 }  // namespace
 
-bool display_start() {
-    static std::once_flag once;
-    std::call_once(once, [] { g_on = open_display(); });
+bool display_open(std::string* error) {
+    std::promise<std::string> ready;
+    std::future<std::string> result = ready.get_future();
+    std::thread(display_thread, std::move(ready)).detach();
+    *error = result.get();
+    g_on = error->empty();
     return g_on;
 }
+
+bool display_on() { return g_on; }
 
 void display_create(uint64_t h) { request(Req::Create, h); }
 void display_update(uint64_t h) { request(Req::Update, h); }

@@ -1,17 +1,22 @@
-// Input and messages: one thread of norvane-run turns input (from the X
+// Input and messages: one thread of norvane-run turns input (from the live
 // display or the --events script) into messages and calls the windows'
-// processors with them, one at a time. Without a display, once the script is
-// played out and the program is quiet, every open window is closed as if the
-// user had closed it.
+// processors with them, one at a time. Scripted input is played in step with
+// the program: a line is played once the messages of the one before have been
+// handled and the program has gone back to waiting in napi_Sleep. Without a
+// live display, once the script is played out every open window is closed as
+// if the user had closed it.
 #include "kernel.h"
 #include "win_core.h"
 
 #include <wincalls.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -24,19 +29,29 @@ namespace {
 
 using Lock = std::lock_guard<std::mutex>;
 
-// Scripted input waits until no window call was made for this long: the
-// program has finished drawing what the last input caused.
-constexpr int64_t QUIET_MS = 100;
+// How the program is seen to have finished with the last input. A program
+// that waits in napi_Sleep is followed exactly (see settled()); for one that
+// never does (a busy loop, a wait in another call), these wall-clock periods
+// stand in: no napi_Sleep begun for SLEEPLESS_MS and no window call for QUIET_MS.
+constexpr int64_t QUIET_MS = 100, SLEEPLESS_MS = 1000;
 
 std::mutex g_q_mu;
 std::condition_variable g_q_cv;
 std::deque<Input> g_queue;
 std::atomic<int64_t> g_last_call{0};
 
+// The program's napi_Sleep calls (not those of a processor on the input thread).
+std::atomic<int> g_asleep{0};            // threads inside one now
+std::atomic<uint64_t> g_sleeps{0};       // calls begun so far
+std::atomic<int64_t> g_sleep_end{0};     // when the latest one runs out
+std::atomic<int64_t> g_last_sleep{LLONG_MIN / 2};  // when the latest one began
+thread_local bool t_input_thread;
+
 struct Event {
     int line;
     std::string verb;
     int64_t x = 0, y = 0, n = 0;  // position, menu entry, key code or milliseconds in x
+    std::string file;             // screenshot
 };
 std::vector<Event> g_script;
 std::string g_script_path;
@@ -170,6 +185,24 @@ void play(const Event& e, uint64_t target) {
     }
 }
 
+// Where the program stood when the messages of an input had been handled.
+struct Mark {
+    uint64_t sleeps;
+    int64_t at;
+};
+Mark mark() { return {g_sleeps.load(), now_ms()}; }
+
+// The program has finished with the input of mark m: it has begun a new
+// napi_Sleep since and is still in it, or it is in a wait that has at least
+// QUIET_MS to run (it cannot react before that, so there is no point waiting).
+// A program that has not waited in napi_Sleep for SLEEPLESS_MS is taken as
+// finished once it has made no window call for QUIET_MS.
+bool settled(const Mark& m) {
+    int64_t now = now_ms();
+    if (g_asleep > 0) return g_sleeps != m.sleeps || g_sleep_end - now >= QUIET_MS;
+    return now - g_last_sleep >= SLEEPLESS_MS && now - g_last_call >= QUIET_MS && now - m.at >= QUIET_MS;
+}
+
 void input_thread() {
     // Threads started from a service inherit the trap's blocked SIGSYS; the
     // program's calls from a processor need it.
@@ -178,28 +211,37 @@ void input_thread() {
     sigaddset(&s, SIGSYS);
     pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
     prepare_guest_thread();
+    t_input_thread = true;
     size_t next = 0;
+    int64_t wait_until = 0;  // a "wait" line: nothing is played before this
+    Mark last = mark();
     for (;;) {
         Input in;
         bool have = false;
         {
             std::unique_lock<std::mutex> lk(g_q_mu);
-            g_q_cv.wait_for(lk, std::chrono::milliseconds(10), [] { return !g_queue.empty(); });
+            g_q_cv.wait_for(lk, std::chrono::milliseconds(5), [] { return !g_queue.empty(); });
             if (!g_queue.empty()) in = g_queue.front(), g_queue.pop_front(), have = true;
         }
-        if (have) {
+        if (have) {  // live input and the first messages of a window come first
             handle(in);
+            last = mark();
             continue;
         }
-        if (next < g_script.size() && g_script[next].verb == "wait") {
-            std::this_thread::sleep_for(std::chrono::milliseconds(g_script[next++].x));
-            continue;
-        }
-        if (now_ms() - g_last_call < QUIET_MS) continue;
+        if (now_ms() < wait_until || !settled(last)) continue;
         uint64_t target = newest_window();
         if (!target) continue;
-        if (next < g_script.size()) play(g_script[next++], target);
-        else if (!display_start()) handle({InputKind::Close, target});
+        if (next < g_script.size()) {
+            const Event& e = g_script[next++];
+            if (e.verb == "wait") wait_until = now_ms() + e.x;
+            else if (e.verb == "screenshot") write_screenshots(e.file);
+            else play(e, target);
+        } else if (!display_on()) {
+            handle({InputKind::Close, target});
+        } else {
+            continue;
+        }
+        last = mark();
     }
 }
 
@@ -240,7 +282,24 @@ void note_window_call() { g_last_call = now_ms(); }
 
 void events_start() {
     static std::once_flag once;
-    std::call_once(once, [] { std::thread(input_thread).detach(); });
+    std::call_once(once, [] {
+        g_last_sleep = std::max<int64_t>(g_last_sleep, now_ms());  // the fallback counts from the first window
+        std::thread(input_thread).detach();
+    });
+}
+
+void sleep_begin(uint64_t ms) {
+    if (t_input_thread) return;
+    int64_t now = now_ms();
+    g_sleep_end = now + (int64_t)std::min<uint64_t>(ms, (uint64_t)1 << 40);
+    g_last_sleep = now;
+    g_asleep++;
+    g_sleeps++;
+    g_q_cv.notify_one();
+}
+
+void sleep_end() {
+    if (!t_input_thread) g_asleep--;
 }
 
 bool load_events(const char* path) {
@@ -267,13 +326,22 @@ bool load_events(const char* path) {
             ok = bool(in >> key) && (e.x = key_code(key)) >= 0;
         else if (v == "wait")
             ok = bool(in >> e.x) && e.x >= 0 && e.x <= 3600000;
-        else
+        else if (v == "screenshot") {
+            // The rest of the line, so that a name may hold spaces.
+            std::getline(in >> std::ws, e.file);
+            e.file.erase(e.file.find_last_not_of(" \t\r") + 1);
+            if (std::string why = screenshot_problem(e.file); !e.file.empty() && !why.empty()) {
+                fprintf(stderr, "norvane-run: %s:%d: screenshot %s: %s\n", path, line, e.file.c_str(), why.c_str());
+                return false;
+            }
+            ok = !e.file.empty();
+        } else
             ok = v == "close";
         if (ok && (in >> extra)) ok = false;
         if (!ok) {
             fprintf(stderr,
                     "norvane-run: %s:%d: bad event \"%s\" (expected: click X Y, down X Y, up X Y, move X Y, "
-                    "rclick X Y, menu X Y N, key K, wait MS, close)\n",
+                    "rclick X Y, menu X Y N, key K, wait MS, screenshot FILE.png, close)\n",
                     path, line, text.c_str());
             return false;
         }

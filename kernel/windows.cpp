@@ -1,6 +1,6 @@
 // Window services: windows, drawing, text, pictures, pixel buffers, buttons
 // and right-button menus. Each window keeps its pixels in norvane-run; a
-// refresh shows them (X display) and writes the --snapshot picture.
+// refresh shows them (live with --display); --screenshot writes them as PNG.
 #include "guestmem.h"
 #include "kernel.h"
 #include "service.h"
@@ -9,9 +9,14 @@
 #include <sysno.h>
 #include <wincalls.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 std::mutex g_win_mu;
 std::map<uint64_t, std::unique_ptr<Win>> g_windows;
@@ -39,16 +44,13 @@ bool put(uint64_t p, T v) { return p && guest_write((void*)p, &v, sizeof v) == 0
 // Coordinates are unsigned 32-bit; anything past the largest window is simply off it.
 int64_t coord(uint64_t v) { return (int64_t)(uint32_t)v; }
 
-void snapshot(Win& w) {
-    if (!g_opt.snapshot_dir) return;
+// What the window shows, written as PNG to path; false after a message.
+bool write_shown(Win& w, const std::string& path) {
     Canvas out;
     compose(w, out);
-    std::string path = std::string(g_opt.snapshot_dir) + "/window-" + std::to_string(w.handle) + ".png";
-    static bool reported = false;
-    if (!write_png(path, out) && !reported) {
-        reported = true;
-        fprintf(stderr, "norvane-run: cannot write the snapshot %s\n", path.c_str());
-    }
+    if (write_png(path, out)) return true;
+    fprintf(stderr, "norvane-run: cannot write the screenshot %s: %s\n", path.c_str(), strerror(errno));
+    return false;
 }
 
 // --- windows ------------------------------------------------------------
@@ -73,7 +75,7 @@ int64_t create_window(const uint64_t a[6]) {
         w->surface.resize((int)nw.width, (int)nw.height, WHITE);
         w->shown = w->surface;
         g_windows[h] = std::move(w);
-        if (display_start()) display_create(h);
+        if (display_on()) display_create(h);
     }
     events_start();
     return NAPI_WIN_OK;
@@ -422,18 +424,67 @@ const Service rows[] = {
 
 }  // namespace
 
-// What the window shows changed: show it and write its snapshot.
-void window_shown_changed(Win& w) {
-    snapshot(w);
-    display_update(w.handle);
-}
+void window_shown_changed(Win& w) { display_update(w.handle); }
 
+// A window that closes before the program ends is in --screenshot as it
+// looked when it closed.
 void close_window_locked(uint64_t handle) {
     Win* w = find_window(handle);
     if (!w) return;
-    snapshot(*w);
+    if (g_opt.screenshot) write_shown(*w, screenshot_path(g_opt.screenshot, handle));
     display_destroy(handle);
     g_windows.erase(handle);
+}
+
+std::string screenshot_path(const std::string& base, uint64_t handle) {
+    if (handle == 1) return base;
+    return base.substr(0, base.size() - 4) + "-" + std::to_string(handle) + ".png";
+}
+
+std::string screenshot_problem(const std::string& base) {
+    if (base.size() < 5 || strcasecmp(base.c_str() + base.size() - 4, ".png") != 0)
+        return "the name must end in .png";
+    size_t slash = base.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : base.substr(0, slash);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "there is no folder " + dir;
+    if (access(dir.c_str(), W_OK) != 0) return "the folder " + dir + " cannot be written";
+    return "";
+}
+
+bool write_screenshots(const std::string& base) {
+    Lock l(g_win_mu);
+    bool ok = true;
+    for (auto& [h, w] : g_windows) ok = write_shown(*w, screenshot_path(base, h)) && ok;
+    return ok;
+}
+
+bool windows_init() {
+    if (g_opt.screenshot) {
+        std::string why = screenshot_problem(g_opt.screenshot);
+        if (!why.empty()) {
+            fprintf(stderr, "norvane-run: --screenshot %s: %s\n", g_opt.screenshot, why.c_str());
+            return false;
+        }
+    }
+    std::string error;
+    if (g_opt.display && !display_open(&error)) {
+        fprintf(stderr, "norvane-run: --display: no display to show the windows on (%s)\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The program ends: its open windows go to --screenshot as they are shown.
+void run_exit_hooks() {
+    if (!g_opt.screenshot) return;
+    bool any;
+    {
+        Lock l(g_win_mu);
+        any = g_next_handle > 1;
+    }
+    if (!any) fprintf(stderr, "norvane-run: no screenshot written: the program opened no window\n");
+    else write_screenshots(g_opt.screenshot);
 }
 
 SERVICE_FAMILY(windows_family, "windows", rows);

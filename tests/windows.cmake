@@ -7,28 +7,40 @@ add_test(NAME windows.marshal COMMAND python3 ${WIN_DIR}/marshal.py ${RUN} ${img
 
 kit_image(img_win_draw ${GUEST_DIR}/win_draw.c GUI)
 add_test(NAME windows.draw COMMAND python3 ${EXPECT} --out "ok\\n"
-  -- ${RUN} --headless --root ${WIN_DIR} ${img_win_draw_IMAGE})
+  -- ${RUN} --root ${WIN_DIR} ${img_win_draw_IMAGE})
 
 # Scripted input reaches the processor: buttons by CRLid, menu entries, keys, close.
 kit_image(img_win_events ${GUEST_DIR}/win_events.c GUI)
 add_test(NAME windows.events COMMAND python3 ${EXPECT}
   --out "create 400x300\\npaint\\nbutton 7\\ndown 15,15\\nup 15,15\\nbutton 8\\nmenu 102\\nrclick 200,150\\nmove 5,6\\nkey 97\\nkey 13\\nkey 1114113\\nclose\\nmain done\\n"
-  -- ${RUN} --headless --events ${WIN_DIR}/events.txt ${img_win_events_IMAGE})
-# Without a display and without a script the window is closed once the program is quiet.
+  -- ${RUN} --events ${WIN_DIR}/events.txt ${img_win_events_IMAGE})
+# Headless (the default) and without a script, the window is closed once the program waits.
 add_test(NAME windows.autoclose COMMAND python3 ${EXPECT} --out "create 400x300\\npaint\\nclose\\nmain done\\n"
-  -- ${RUN} --headless ${img_win_events_IMAGE})
+  -- ${RUN} ${img_win_events_IMAGE})
 add_test(NAME windows.events_bad COMMAND python3 ${EXPECT} --exit 1 --err-has "bad-events.txt:2: bad event \"jump 3 4\""
-  -- ${RUN} --headless --events ${WIN_DIR}/bad-events.txt ${img_win_events_IMAGE})
+  -- ${RUN} --events ${WIN_DIR}/bad-events.txt ${img_win_events_IMAGE})
+
+# Screenshots at exit and at script lines, and the window options' errors, from a table.
+kit_image(img_win_shots ${GUEST_DIR}/win_shots.c GUI)
+add_test(NAME windows.screenshots COMMAND python3 ${WIN_DIR}/shots.py ${RUN} ${img_win_shots_IMAGE} ${img_win_events_IMAGE})
 
 # The example paint program, driven by its demo input, against its reference
-# picture (also the picture in the README).
+# picture (a small tolerance for anti-aliased text; the same picture is docs/paint.png).
 kit_image(img_win_paint ${CMAKE_SOURCE_DIR}/examples/paint.c GUI)
-add_test(NAME windows.paint_snapshot COMMAND python3 ${WIN_DIR}/snapshot.py ${WIN_DIR}/paint.png
-  -- ${RUN} --headless --events ${CMAKE_SOURCE_DIR}/examples/paint-demo.txt ${img_win_paint_IMAGE})
-# Live on an X display (Xvfb): the window appears with its title and size and goes with the program.
-add_test(NAME windows.xvfb COMMAND python3 ${WIN_DIR}/xvfb.py "Norvane Paint" 480 360
-  -- ${RUN} ${img_win_paint_IMAGE})
-# Real X input: clicks on the two buttons and beside them, then the window manager's close.
-add_test(NAME windows.xvfb_input COMMAND python3 ${WIN_DIR}/xvfb.py Events 400 300
-  --click 15,15 --click 155,15 --click 300,200 --out-has "button 7\nbutton 8\ndown 300,200\nup 300,200\nclose\nmain done"
-  -- ${RUN} ${img_win_events_IMAGE})
+add_test(NAME windows.paint_screenshot COMMAND python3 ${WIN_DIR}/screenshot.py ${WIN_DIR}/paint.png
+  -- ${RUN} --events ${CMAKE_SOURCE_DIR}/examples/paint-demo.txt ${img_win_paint_IMAGE})
+# Live with --display on a private Xvfb: the SDL window appears with its title
+# and size, shows exactly the program's picture, and goes with the program
+# when the window is closed.
+add_test(NAME windows.display COMMAND python3 ${WIN_DIR}/xvfb.py "Norvane Paint" 480 360 --match-screen --do close
+  -- ${RUN} --display ${img_win_paint_IMAGE})
+# Real input (xdotool): clicks on the two buttons and beside them, a right-button
+# menu choice, keys, then the window manager's close request.
+add_test(NAME windows.display_input COMMAND python3 ${WIN_DIR}/xvfb.py Events 400 300 --ready 300,200,240,240,255
+  --do "click 15 15" --do "click 155 15" --do "click 300 200" --do "rclick 200 150" --do "click 210 160"
+  --do "key a" --do "key Return" --do close
+  --lines "button 7|button 8|down 300,200|up 300,200|menu 101|key 97|key 13|close|main done"
+  -- ${RUN} --display ${img_win_events_IMAGE})
+# One private X server at a time: a server that is shutting down removes its
+# socket, which a new one on the same display number may just have made.
+set_tests_properties(windows.display windows.display_input PROPERTIES RESOURCE_LOCK xvfb)

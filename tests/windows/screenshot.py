@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Runs norvane-run with --snapshot into a fresh folder and compares the
-window's picture with a reference PNG: same size, and at most LIMIT of the
-pixels differ by more than TOLERANCE in a channel (room for anti-aliased text
-should a font or the rasteriser change a little).
+"""Runs norvane-run with --screenshot into a fresh folder and compares the
+picture of the program's first window with a reference PNG: same size, and at
+most LIMIT of the pixels differ by more than TOLERANCE in a channel (room for
+anti-aliased text should a font or the rasteriser change a little).
 
-snapshot.py [--update] REFERENCE.png [--window N] -- norvane-run [options] image
+screenshot.py [--update] REFERENCE.png -- norvane-run [options] image
 --update writes the new picture over the reference instead of comparing.
 """
 import argparse, os, shutil, struct, subprocess, sys, tempfile, zlib
@@ -51,15 +51,14 @@ def read_png(path):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument('--update', action='store_true')
-    p.add_argument('--window', type=int, default=1)
     p.add_argument('reference')
     p.add_argument('cmd', nargs='+')
     a = p.parse_args()
     tmp = tempfile.mkdtemp()
     try:
-        cmd = a.cmd[:1] + ['--snapshot', tmp] + a.cmd[1:]
+        shot = os.path.join(tmp, 'shot.png')
+        cmd = a.cmd[:1] + ['--screenshot', shot] + a.cmd[1:]
         r = subprocess.run(cmd, capture_output=True, text=True, timeout=120)
-        shot = os.path.join(tmp, f'window-{a.window}.png')
         if r.returncode != 0 or not os.path.exists(shot):
             print(f'FAIL {" ".join(cmd)}: exit {r.returncode}, no {shot}?\n{r.stdout}{r.stderr}')
             return 1

@@ -1,22 +1,33 @@
 #!/usr/bin/env python3
-"""Shows a window program on a private Xvfb display: the window must appear
-with its title and size while the program runs, and go away when the program
-ends. Without --click the program is ended by a scripted close; with it,
-norvane-run gets real X input: left clicks at the given points, then the
-window manager's close request, and the program's output must hold each
---out-has text.
+"""Shows a window program live (norvane-run --display) on a private Xvfb
+display: the window must appear with its title and size, get the input
+given, and go away when the program ends.
 
-xvfb.py TITLE WIDTH HEIGHT [--click X,Y]... [--out-has TEXT]... -- norvane-run [options] image
+xvfb.py TITLE WIDTH HEIGHT [--ready X,Y,R,G,B] [--match-screen] [--do ACTION]...
+        [--lines L1|L2|...] -- norvane-run [options] image
+
+--ready ...     before any input, wait until the window shows colour R,G,B at
+                (X, Y): the program has drawn (its output may be buffered)
+--match-screen  a script line "screenshot shown.png" is played first; once it
+                is written, what the X window shows must equal it exactly
+--do ACTION     real input, in order: "click X Y", "rclick X Y" (xdotool, at
+                window coordinates), "key NAME" (xdotool key), "close" (the
+                window manager's close request, WM_DELETE_WINDOW)
+--lines         these output lines must appear in this order (others may come
+                between: pointer motion gives "move" lines)
 """
-import ctypes, os, subprocess, sys, tempfile, time
+import argparse, ctypes, os, subprocess, sys, tempfile, threading, time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screenshot import read_png
 
-class ButtonEvent(ctypes.Structure):
-    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
-                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('root', ctypes.c_ulong),
-                ('subwindow', ctypes.c_ulong), ('time', ctypes.c_ulong), ('x', ctypes.c_int), ('y', ctypes.c_int),
-                ('x_root', ctypes.c_int), ('y_root', ctypes.c_int), ('state', ctypes.c_uint),
-                ('button', ctypes.c_uint), ('same_screen', ctypes.c_int)]
+X = ctypes.CDLL('libX11.so.6')
+X.XOpenDisplay.restype = ctypes.c_void_p
+X.XOpenDisplay.argtypes = [ctypes.c_char_p]
+X.XInternAtom.restype = ctypes.c_ulong
+X.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+X.XFlush.argtypes = [ctypes.c_void_p]
+X.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
 
 class ClientEvent(ctypes.Structure):
@@ -26,80 +37,161 @@ class ClientEvent(ctypes.Structure):
 
 
 class Event(ctypes.Union):
-    _fields_ = [('button', ButtonEvent), ('client', ClientEvent), ('pad', ctypes.c_long * 24)]
+    _fields_ = [('client', ClientEvent), ('pad', ctypes.c_long * 24)]
 
 
-def send_input(display, window, clicks):
-    """Left clicks at each point, then WM_DELETE_WINDOW, as events sent to the window."""
-    x = ctypes.CDLL('libX11.so.6')
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
-    x.XFlush.argtypes = [ctypes.c_void_p]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    d = x.XOpenDisplay(display.encode())
-    for px, py in clicks:
-        for kind, mask in ((4, 1 << 2), (5, 1 << 3)):  # ButtonPress, ButtonRelease
-            e = Event()
-            e.button = ButtonEvent(type=kind, display=d, window=window, x=px, y=py, button=1, same_screen=1)
-            x.XSendEvent(d, window, 0, mask, ctypes.byref(e))
-        x.XFlush(d)
-        time.sleep(0.3)
+class XImage(ctypes.Structure):  # the leading fields of Xlib's XImage
+    _fields_ = [('width', ctypes.c_int), ('height', ctypes.c_int), ('xoffset', ctypes.c_int),
+                ('format', ctypes.c_int), ('data', ctypes.c_void_p), ('byte_order', ctypes.c_int),
+                ('bitmap_unit', ctypes.c_int), ('bitmap_bit_order', ctypes.c_int), ('bitmap_pad', ctypes.c_int),
+                ('depth', ctypes.c_int), ('bytes_per_line', ctypes.c_int), ('bits_per_pixel', ctypes.c_int)]
+
+
+X.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+X.XGetImage.restype = ctypes.POINTER(XImage)
+X.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                        ctypes.c_ulong, ctypes.c_int]
+
+
+def close_request(display, window):
+    d = X.XOpenDisplay(display.encode())
     e = Event()
     e.client = ClientEvent(type=33, display=d, window=window, format=32,  # ClientMessage
-                           message_type=x.XInternAtom(d, b'WM_PROTOCOLS', 0))
-    e.client.data[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
-    x.XSendEvent(d, window, 0, 0, ctypes.byref(e))
-    x.XFlush(d)
-    x.XCloseDisplay(d)
+                           message_type=X.XInternAtom(d, b'WM_PROTOCOLS', 0))
+    e.client.data[0] = X.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
+    X.XSendEvent(d, window, 0, 0, ctypes.byref(e))
+    X.XFlush(d)
+    X.XCloseDisplay(d)
+
+
+def grab(display, window, w, h, x=0, y=0):
+    """The window's pixels in the rectangle as rows of (r, g, b), from a 24-bit TrueColor screen."""
+    d = X.XOpenDisplay(display.encode())
+    try:
+        img = X.XGetImage(d, window, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not img:
+            return None
+        im = img.contents
+        raw, stride = ctypes.string_at(im.data, im.bytes_per_line * im.height), im.bytes_per_line
+        X.XFree(ctypes.c_void_p(im.data))
+        X.XFree(img)
+        return [[(raw[y * stride + 4 * x + 2], raw[y * stride + 4 * x + 1], raw[y * stride + 4 * x])
+                 for x in range(w)] for y in range(h)]
+    finally:
+        X.XCloseDisplay(d)
+
+
+def wait_for(pred, seconds):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        v = pred()
+        if v:
+            return v
+        time.sleep(0.05)
+    return None
 
 
 def main():
-    title, width, height = sys.argv[1], sys.argv[2], sys.argv[3]
-    opts, cmd = sys.argv[4:sys.argv.index('--')], sys.argv[sys.argv.index('--') + 1:]
-    clicks = [tuple(map(int, opts[i + 1].split(','))) for i in range(len(opts)) if opts[i] == '--click']
-    out_has = [opts[i + 1] for i in range(len(opts)) if opts[i] == '--out-has']
+    p = argparse.ArgumentParser()
+    p.add_argument('title')
+    p.add_argument('width', type=int)
+    p.add_argument('height', type=int)
+    p.add_argument('--ready')
+    p.add_argument('--match-screen', action='store_true')
+    p.add_argument('--do', action='append', default=[])
+    p.add_argument('--lines', default='')
+    p.add_argument('cmd', nargs='+')
+    a = p.parse_args()
+
     r, w = os.pipe()
-    xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(w), '-screen', '0', '800x600x24', '-nolisten', 'tcp'],
-                            pass_fds=[w], stderr=subprocess.DEVNULL)
+    xlog = tempfile.TemporaryFile('w+')
+    # -noreset: the server must not reset (refusing connections for a moment)
+    # each time its last client, such as xwininfo, goes.
+    xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(w), '-screen', '0', '800x600x24', '-nolisten', 'tcp', '-noreset'],
+                            pass_fds=[w], stderr=xlog)
     os.close(w)
-    number = os.read(r, 64).decode().strip()  # r stays open: Xvfb ends when it is closed
-    env = dict(os.environ, DISPLAY=':' + number)
-    bad = []
-    with tempfile.NamedTemporaryFile('w', suffix='.txt', delete=False) as ev:
-        ev.write('' if clicks else 'wait 3000\nclose\n')
+    display = ':' + os.read(r, 64).decode().strip()  # r stays open: Xvfb ends when it is closed
+    env = dict(os.environ, DISPLAY=display)
+    env.pop('SDL_VIDEODRIVER', None)
+    tmp = tempfile.mkdtemp()
+    cmd = list(a.cmd)
+    if a.match_screen:
+        with open(os.path.join(tmp, 'events.txt'), 'w') as f:
+            f.write('screenshot shown.png\n')
+        cmd[1:1] = ['--events', 'events.txt']
+    bad, lines, prog = [], [], None
     try:
-        prog = subprocess.Popen(cmd[:1] + ['--events', ev.name] + cmd[1:], env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        info = ''
-        deadline = time.time() + 20
-        while time.time() < deadline and prog.poll() is None:
-            q = subprocess.run(['xwininfo', '-name', title], env=env, capture_output=True, text=True)
-            if q.returncode == 0:
-                info = q.stdout
-                break
-            time.sleep(0.1)
-        if not info:
-            bad.append(f'no window named {title!r} appeared')
-        for field, want in (('Width', width), ('Height', height), ('Map State', 'IsViewable')):
-            if info and f'{field}: {want}' not in info:
+        prog = subprocess.Popen(cmd, cwd=tmp, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        reader = threading.Thread(target=lambda: lines.extend(l.rstrip('\n') for l in prog.stdout))
+        reader.start()
+
+        def window_info():
+            q = subprocess.run(['xwininfo', '-name', a.title], env=env, capture_output=True, text=True)
+            return q.stdout if q.returncode == 0 and 'IsViewable' in q.stdout else None
+        info = wait_for(lambda: window_info() or prog.poll() is not None, 20)
+        if not isinstance(info, str):
+            raise RuntimeError(f'no window named {a.title!r} appeared; the program: ' +
+                               (f'exit {prog.returncode}: {prog.stderr.read()}' if prog.poll() is not None else 'running'))
+        for field, want in (('Width', a.width), ('Height', a.height)):
+            if f'{field}: {want}' not in info:
                 bad.append(f'window {field} is not {want}:\n{info}')
-        if info and clicks:
-            time.sleep(0.5)  # the program registers its processor just after creating the window
-            send_input(':' + number, int(info.split('Window id: ')[1].split()[0], 16), clicks)
-        out, err = prog.communicate(timeout=60)
-        bad += [f'output lacks {t!r}:\n{out}' for t in out_has if t not in out]
+        wid = int(info.split('Window id: ')[1].split()[0], 16)
+
+        if a.ready:
+            x, y, *rgb = map(int, a.ready.split(','))
+            if not wait_for(lambda: grab(display, wid, 1, 1, x, y) == [[tuple(rgb)]], 20):
+                raise RuntimeError(f'the window never showed {tuple(rgb)} at ({x},{y})')
+        if a.match_screen:
+            shot = os.path.join(tmp, 'shown.png')
+            if not wait_for(lambda: os.path.exists(shot), 20):
+                raise RuntimeError('the screenshot line was never played')
+            _, _, want = read_png(shot)
+            want = [[px[:3] for px in row] for row in want]
+            if not wait_for(lambda: grab(display, wid, a.width, a.height) == want, 10):
+                got = grab(display, wid, a.width, a.height) or []
+                off = [(x, y) for y in range(len(got)) for x in range(a.width) if got[y][x] != want[y][x]]
+                bad.append(f'the screen differs from the screenshot in {len(off)} pixels, first: ' +
+                           ', '.join(f'({x},{y}) {got[y][x]} want {want[y][x]}' for x, y in off[:5]))
+
+        for action in a.do:
+            verb, *args = action.split()
+            if verb in ('click', 'rclick'):
+                subprocess.run(['xdotool', 'mousemove', '--window', str(wid), args[0], args[1],
+                                'click', '1' if verb == 'click' else '3'], env=env, check=True)
+            elif verb == 'key':
+                subprocess.run(['xdotool', 'key', args[0]], env=env, check=True)
+            elif verb == 'close':
+                close_request(display, wid)
+            else:
+                raise RuntimeError(f'unknown action {action!r}')
+
+        prog.wait(timeout=60)
+        reader.join()
+        err = prog.stderr.read()
+        want, at = [l for l in a.lines.split('|') if l], 0
+        for l in lines:
+            if at < len(want) and l == want[at]:
+                at += 1
+        if at < len(want):
+            bad.append(f'output lacks {want[at]!r} (in order {want}):\n' + '\n'.join(lines))
         if prog.returncode != 0:
-            bad.append(f'exit {prog.returncode}\n{out}{err}')
-        if subprocess.run(['xwininfo', '-name', title], env=env, capture_output=True).returncode == 0:
+            bad.append(f'exit {prog.returncode}\n{err}')
+        if subprocess.run(['xwininfo', '-name', a.title], env=env, capture_output=True).returncode == 0:
             bad.append('the window is still there after the program ended')
+    except (RuntimeError, subprocess.SubprocessError) as e:
+        bad.append(str(e))
+        if prog:
+            prog.kill()
     finally:
-        os.unlink(ev.name)
+        for f in os.listdir(tmp):
+            os.unlink(os.path.join(tmp, f))
+        os.rmdir(tmp)
         xvfb.terminate()
         xvfb.wait()
         os.close(r)
+    if bad:
+        xlog.seek(0)
+        bad.append('Xvfb said: ' + xlog.read()[-3000:])
     print('\n'.join('FAIL ' + b for b in bad) or 'ok')
     return 1 if bad else 0
 
