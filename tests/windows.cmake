@@ -22,7 +22,9 @@ add_test(NAME windows.events_bad COMMAND python3 ${EXPECT} --exit 1 --err-has "b
 
 # Screenshots at exit and at script lines, and the window options' errors, from a table.
 kit_image(img_win_shots ${GUEST_DIR}/win_shots.c GUI)
-add_test(NAME windows.screenshots COMMAND python3 ${WIN_DIR}/shots.py ${RUN} ${img_win_shots_IMAGE} ${img_win_events_IMAGE})
+kit_image(img_win_react ${GUEST_DIR}/win_react.c GUI)
+add_test(NAME windows.screenshots COMMAND python3 ${WIN_DIR}/shots.py ${RUN} shots=${img_win_shots_IMAGE}
+  events=${img_win_events_IMAGE} react=${img_win_react_IMAGE})
 
 # The example paint program, driven by its demo input, against its reference
 # picture (a small tolerance for anti-aliased text; the same picture is docs/paint.png).

@@ -4,8 +4,8 @@ norvane-run in a fresh folder (optionally with an events script, which may
 name screenshot files relative to that folder), then checks the exit status,
 standard error, and the pictures written: their size and pixels at points.
 
-shots.py NORVANE_RUN SHOTS_IMAGE EVENTS_IMAGE
-SHOTS_IMAGE is tests/guest/win_shots.c, EVENTS_IMAGE tests/guest/win_events.c.
+shots.py NORVANE_RUN shots=IMAGE events=IMAGE react=IMAGE
+the images of tests/guest/win_shots.c, win_events.c and win_react.c.
 """
 import os, subprocess, sys, tempfile
 
@@ -30,6 +30,9 @@ ROWS = [
     ("script and --screenshot together: the closed window is written too",
      'events', ['--screenshot', 'end.png'], 'screenshot mid.png\nclose\n', 0, '',
      {'mid.png': (400, 300, [(300, 200, BACK)]), 'end.png': (400, 300, [(300, 200, BACK), (11, 11, FACE)])}),
+    ("script lines wait for what main draws in answer to the line before",
+     'react', [], 'key r\nscreenshot r.png\nkey g\nscreenshot g.png\nkey b\nclose\n', 0, '',
+     {'r.png': (16, 16, [(0, 0, RED), (15, 15, RED)]), 'g.png': (16, 16, [(0, 0, GREEN), (15, 15, GREEN)])}),
     ("--screenshot needs a .png name", 'events', ['--screenshot', 'shot.txt'], None, 1,
      '--screenshot shot.txt: the name must end in .png', {}),
     ("--screenshot into a missing folder", 'events', ['--screenshot', 'nowhere/shot.png'], None, 1,
@@ -72,10 +75,10 @@ def check(row, run, images):
 
 
 def main():
-    run, shots, events = sys.argv[1:4]
+    run, images = sys.argv[1], dict(a.split('=', 1) for a in sys.argv[2:])
     bad = []
     for row in ROWS:
-        bad += check(row, run, {'shots': shots, 'events': events})
+        bad += check(row, run, images)
     print('\n'.join(bad) or 'ok')
     return 1 if bad else 0
 
