@@ -22,7 +22,7 @@ int main(void) {
         if (wanted) {
             UINT32 c = wanted == 'r' ? toRGB(255, 0, 0) : wanted == 'g' ? toRGB(0, 255, 0) : toRGB(0, 0, 255);
             wanted = 0;
-            for (volatile UINT64 i = 0; i < 100000000; i++) {
+            for (volatile UINT64 i = 0; i < 20000000; i++) {
             }
             napi_DrawRect(win, 0, 0, 15, 15, c, true);
             napi_RefreshWindow(win);
