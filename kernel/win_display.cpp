@@ -7,7 +7,7 @@
 
 #include <wincalls.h>
 
-#include <SDL.h>
+#include "win_dynlib.h"
 
 #include <atomic>
 #include <cstdio>
@@ -20,6 +20,7 @@ namespace {
 
 enum class Req { Create, Update, Title, Destroy };
 
+const SdlLib* sdl;  // loaded by display_open before the thread starts
 bool g_on;
 Uint32 g_wake;  // SDL event type that tells the thread requests are waiting
 std::atomic<bool> g_wake_pending{false};
@@ -37,13 +38,13 @@ void request(Req r, uint64_t handle) {
     if (!g_wake_pending.exchange(true)) {
         SDL_Event e{};
         e.type = g_wake;
-        SDL_PushEvent(&e);
+        sdl->SDL_PushEvent(&e);
     }
 }
 
 // The canvas's 0xRRGGBBAA words are SDL's packed RGBA8888.
 SDL_Surface* wrap(Canvas& c) {
-    return SDL_CreateRGBSurfaceWithFormatFrom(c.px.data(), c.w, c.h, 32, c.w * 4, SDL_PIXELFORMAT_RGBA8888);
+    return sdl->SDL_CreateRGBSurfaceWithFormatFrom(c.px.data(), c.w, c.h, 32, c.w * 4, SDL_PIXELFORMAT_RGBA8888);
 }
 
 void create(uint64_t h) {
@@ -55,13 +56,13 @@ void create(uint64_t h) {
         if (!win) return;
         w = win->surface.w, hh = win->surface.h, title = win->title;
     }
-    SDL_Window* sw = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, hh, 0);
+    SDL_Window* sw = sdl->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, hh, 0);
     if (!sw) {
-        fprintf(stderr, "norvane-run: cannot show window %lu: %s\n", (unsigned long)h, SDL_GetError());
+        fprintf(stderr, "norvane-run: cannot show window %lu: %s\n", (unsigned long)h, sdl->SDL_GetError());
         return;
     }
     g_shown[h] = sw;
-    g_by_id[SDL_GetWindowID(sw)] = h;
+    g_by_id[sdl->SDL_GetWindowID(sw)] = h;
 }
 
 void update(uint64_t h) {
@@ -74,14 +75,14 @@ void update(uint64_t h) {
         if (!w) return;
         compose(*w, pic);
     }
-    SDL_Surface* screen = SDL_GetWindowSurface(it->second);
+    SDL_Surface* screen = sdl->SDL_GetWindowSurface(it->second);
     SDL_Surface* src = wrap(pic);
     if (screen && src) {
-        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-        SDL_BlitSurface(src, nullptr, screen, nullptr);
-        SDL_UpdateWindowSurface(it->second);
+        sdl->SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+        sdl->SDL_UpperBlit(src, nullptr, screen, nullptr);
+        sdl->SDL_UpdateWindowSurface(it->second);
     }
-    SDL_FreeSurface(src);
+    sdl->SDL_FreeSurface(src);
 }
 
 void title(uint64_t h) {
@@ -95,11 +96,11 @@ void title(uint64_t h) {
         if (!w) return;
         t = w->title, icon = w->icon;
     }
-    SDL_SetWindowTitle(it->second, t.c_str());
+    sdl->SDL_SetWindowTitle(it->second, t.c_str());
     if (icon.w > 0) {
         if (SDL_Surface* s = wrap(icon)) {
-            SDL_SetWindowIcon(it->second, s);  // SDL keeps its own copy
-            SDL_FreeSurface(s);
+            sdl->SDL_SetWindowIcon(it->second, s);  // SDL keeps its own copy
+            sdl->SDL_FreeSurface(s);
         }
     }
 }
@@ -107,8 +108,8 @@ void title(uint64_t h) {
 void destroy(uint64_t h) {
     auto it = g_shown.find(h);
     if (it == g_shown.end()) return;
-    g_by_id.erase(SDL_GetWindowID(it->second));
-    SDL_DestroyWindow(it->second);
+    g_by_id.erase(sdl->SDL_GetWindowID(it->second));
+    sdl->SDL_DestroyWindow(it->second);
     g_shown.erase(it);
 }
 
@@ -186,7 +187,7 @@ void on_event(const SDL_Event& e, Motion& motion) {
     case SDL_WINDOWEVENT:
         if (uint64_t h = handle_of(e.window.windowID)) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) post_input({InputKind::Close, h});
-            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_UpdateWindowSurface(g_shown[h]);
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) sdl->SDL_UpdateWindowSurface(g_shown[h]);
         }
         break;
     }
@@ -218,46 +219,46 @@ bool set(const char* var) {
 // SDL's video on a real display. SDL would fall back to its offscreen and
 // dummy drivers, which show nothing: those only when SDL_VIDEODRIVER asks.
 std::string init_video() {
-    if (set("SDL_VIDEODRIVER")) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? "" : SDL_GetError();
+    if (set("SDL_VIDEODRIVER")) return sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? "" : sdl->SDL_GetError();
     std::string why = "no DISPLAY or WAYLAND_DISPLAY is set and no other display was found";
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
-        std::string name = SDL_GetVideoDriver(i);
+    for (int i = 0; i < sdl->SDL_GetNumVideoDrivers(); i++) {
+        std::string name = sdl->SDL_GetVideoDriver(i);
         if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
         if (name == "x11" && !set("DISPLAY")) continue;
         if (name == "wayland" && !set("WAYLAND_DISPLAY")) continue;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return "";
-        if (name == "x11") why = std::string("X display \"") + getenv("DISPLAY") + "\": " + SDL_GetError();
-        else if (name == "wayland") why = std::string("Wayland \"") + getenv("WAYLAND_DISPLAY") + "\": " + SDL_GetError();
-        else if (name != "KMSDRM") why = SDL_GetError();  // a console without a screen says little
+        sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+        if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return "";
+        if (name == "x11") why = std::string("X display \"") + getenv("DISPLAY") + "\": " + sdl->SDL_GetError();
+        else if (name == "wayland") why = std::string("Wayland \"") + getenv("WAYLAND_DISPLAY") + "\": " + sdl->SDL_GetError();
+        else if (name != "KMSDRM") why = sdl->SDL_GetError();  // a console without a screen says little
     }
     return why;
 }
 
 void display_thread(std::promise<std::string> ready) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl+C ends norvane-run as usual
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // plain window surfaces, no GPU needed
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl+C ends norvane-run as usual
+    sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // plain window surfaces, no GPU needed
+    sdl->SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     std::string why = init_video();
     if (!why.empty()) {
         ready.set_value(why);
         return;
     }
-    g_wake = SDL_RegisterEvents(1);
-    SDL_StartTextInput();
+    g_wake = sdl->SDL_RegisterEvents(1);
+    sdl->SDL_StartTextInput();
     ready.set_value("");
     Motion motion;
     for (;;) {
         SDL_Event e;
         // A short timeout as well as the wake event: a lost wake-up only delays.
-        if (!SDL_WaitEventTimeout(&e, 50)) {
+        if (!sdl->SDL_WaitEventTimeout(&e, 50)) {
             run_requests();
             continue;
         }
         do {
             if (e.type == g_wake) g_wake_pending = false;
             else on_event(e, motion);
-        } while (SDL_PollEvent(&e));
+        } while (sdl->SDL_PollEvent(&e));
         motion.flush();
         run_requests();
     }
@@ -266,6 +267,11 @@ void display_thread(std::promise<std::string> ready) {
 }  // namespace
 
 bool display_open(std::string* error) {
+    std::string why;
+    if (!(sdl = sdl_lib(&why))) {
+        *error = "SDL2 cannot be loaded: " + why;
+        return false;
+    }
     std::promise<std::string> ready;
     std::future<std::string> result = ready.get_future();
     std::thread(display_thread, std::move(ready)).detach();

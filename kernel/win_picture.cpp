@@ -1,13 +1,13 @@
 // Pictures: files read inside the Norvane root, decoded and scaled with
 // stb_image, SVG documents rendered with librsvg, PNG written with
-// stb_image_write.
+// stb_image_write. librsvg is loaded the first time an SVG is drawn.
 #include "kernel.h"
 #include "win_core.h"
+#include "win_dynlib.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
 #include <stb/stb_image_write.h>
-#include <librsvg/rsvg.h>
 
 #include <wincalls.h>
 
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -34,6 +35,16 @@ void from_bytes(const unsigned char* b, int w, int h, Canvas* out) {
     out->resize(w, h, 0);
     for (size_t i = 0; i < out->px.size(); i++)
         out->px[i] = (uint32_t)b[i * 4] << 24 | (uint32_t)b[i * 4 + 1] << 16 | (uint32_t)b[i * 4 + 2] << 8 | b[i * 4 + 3];
+}
+
+// librsvg, or null (said once on stderr) when it cannot be loaded: SVG
+// documents are then not understood.
+const SvgLib* svg_library() {
+    std::string why;
+    const SvgLib* svg = svg_lib(&why);
+    static std::once_flag said;
+    if (!svg) std::call_once(said, [&] { fprintf(stderr, "norvane-run: cannot draw SVG: %s\n", why.c_str()); });
+    return svg;
 }
 
 }  // namespace
@@ -85,41 +96,43 @@ void scale_picture(const Canvas& src, int w, int h, Canvas* out) {
 
 int64_t render_svg(const std::string& text, uint32_t width, Canvas* out) {
     if (width == 0 || width > (uint32_t)MAX_SIDE) return NAPI_WIN_BAD_ARGUMENT;
+    const SvgLib* svg = svg_library();
+    if (!svg) return NAPI_WIN_BAD_FORMAT;
     GError* err = nullptr;
-    RsvgHandle* doc = rsvg_handle_new_from_data((const guint8*)text.data(), text.size(), &err);
+    RsvgHandle* doc = svg->rsvg_handle_new_from_data((const guint8*)text.data(), text.size(), &err);
     if (!doc) {
-        g_clear_error(&err);
+        svg->g_clear_error(&err);
         return NAPI_WIN_BAD_FORMAT;
     }
     // The document's proportions: its size, else its view box, else square.
     double dw = 0, dh = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(doc, &dw, &dh) || dw <= 0 || dh <= 0) {
+    if (!svg->rsvg_handle_get_intrinsic_size_in_pixels(doc, &dw, &dh) || dw <= 0 || dh <= 0) {
         gboolean has_w, has_h, has_box;
         RsvgLength lw, lh;
         RsvgRectangle box;
-        rsvg_handle_get_intrinsic_dimensions(doc, &has_w, &lw, &has_h, &lh, &has_box, &box);
+        svg->rsvg_handle_get_intrinsic_dimensions(doc, &has_w, &lw, &has_h, &lh, &has_box, &box);
         if (has_box && box.width > 0 && box.height > 0) dw = box.width, dh = box.height;
         else dw = dh = 1;
     }
     double fh = std::round(width * dh / dw);
     if (!(fh <= MAX_SIDE)) {
-        g_object_unref(doc);
+        svg->g_object_unref(doc);
         return NAPI_WIN_NO_MEMORY;
     }
     int height = std::max(1, (int)fh);
-    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)width, height);
-    cairo_t* cr = cairo_create(surf);
+    cairo_surface_t* surf = svg->cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)width, height);
+    cairo_t* cr = svg->cairo_create(surf);
     RsvgRectangle viewport = {0, 0, (double)width, (double)height};
-    bool ok = rsvg_handle_render_document(doc, cr, &viewport, &err);
-    g_clear_error(&err);
-    cairo_destroy(cr);
-    cairo_surface_flush(surf);
+    bool ok = svg->rsvg_handle_render_document(doc, cr, &viewport, &err);
+    svg->g_clear_error(&err);
+    svg->cairo_destroy(cr);
+    svg->cairo_surface_flush(surf);
     int64_t r = NAPI_WIN_BAD_FORMAT;
     if (ok) {
         // Cairo keeps premultiplied 0xAARRGGBB; pixmaps hold straight 0xRRGGBBAA.
         out->resize((int)width, height, 0);
-        const unsigned char* data = cairo_image_surface_get_data(surf);
-        int stride = cairo_image_surface_get_stride(surf);
+        const unsigned char* data = svg->cairo_image_surface_get_data(surf);
+        int stride = svg->cairo_image_surface_get_stride(surf);
         for (int y = 0; y < height; y++) {
             const uint32_t* row = (const uint32_t*)(data + (size_t)y * stride);
             for (int x = 0; x < (int)width; x++) {
@@ -132,8 +145,8 @@ int64_t render_svg(const std::string& text, uint32_t width, Canvas* out) {
         }
         r = height;
     }
-    cairo_surface_destroy(surf);
-    g_object_unref(doc);
+    svg->cairo_surface_destroy(surf);
+    svg->g_object_unref(doc);
     return r;
 }
 
