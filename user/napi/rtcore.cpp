@@ -402,7 +402,15 @@ extern "C" size_t wnumber(Writer* writer, num_formatter_t fmter, num_fmt_type ty
     char tmp[65];
     int64_t n = 0;
     if (num == 0) tmp[n++] = '0';
-    for (; num; num /= base) tmp[n++] = digits[num % base];
+    // The bases the conversions use get a constant divisor (a multiply or a
+    // shift instead of a division per digit); the digits are the same.
+    switch (base) {
+    case 10: for (; num; num /= 10) tmp[n++] = digits[num % 10]; break;
+    case 16: for (; num; num >>= 4) tmp[n++] = digits[num & 15]; break;
+    case 8: for (; num; num >>= 3) tmp[n++] = digits[num & 7]; break;
+    case 2: for (; num; num >>= 1) tmp[n++] = digits[num & 1]; break;
+    default: for (; num; num /= base) tmp[n++] = digits[num % base]; break;
+    }
     if (precision < n) precision = n;
     width -= precision;
 
