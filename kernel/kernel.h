@@ -68,7 +68,7 @@ extern int g_image_arg;  // index in g_argv of the image path
 // --answer NR=V1,V2,...: scripted results. Returns true and sets *v when the
 // next call of nr is scripted.
 bool scripted_answer(uint64_t nr, int64_t* v);
-bool add_answers(const char* spec);
+bool add_answers(const char* text);
 
 // The Norvane root folder. Every path a program gives is resolved inside it
 // (openat2 with RESOLVE_IN_ROOT): "..", absolute paths and symbolic links

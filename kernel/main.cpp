@@ -78,8 +78,8 @@ int main(int argc, char** argv, char** envp) {
             if (strcmp(f, "raw") && strcmp(f, "text")) die("unknown trace format %s (raw or text)", f);
             g_opt.trace_raw = !strcmp(f, "raw");
         } else if (!strcmp(o, "--answer")) {
-            const char* spec = need_value(argc, argv, i);
-            if (!add_answers(spec)) die("bad --answer %s (expected NR=V1,V2,...)", spec);
+            const char* answers = need_value(argc, argv, i);
+            if (!add_answers(answers)) die("bad --answer %s (expected NR=V1,V2,...)", answers);
         } else if (!strcmp(o, "--argv0")) {
             g_opt.argv0 = need_value(argc, argv, i);
         } else if (!strcmp(o, "--trap-gate")) {

@@ -340,10 +340,10 @@ bool scripted_answer(uint64_t nr, int64_t* v) {
     return true;
 }
 
-bool add_answers(const char* spec) {
+bool add_answers(const char* text) {
     char* end;
-    unsigned long long nr = strtoull(spec, &end, 0);
-    if (end == spec || *end != '=') return false;
+    unsigned long long nr = strtoull(text, &end, 0);
+    if (end == text || *end != '=') return false;
     Script s;
     const char* p = end + 1;
     for (;;) {

@@ -37,8 +37,8 @@ def main():
     bad += [f'stdout lacks {t!r}' for t in map(unescape, a.out_has) if t not in out]
     bad += [f'stderr lacks {t!r}' for t in map(unescape, a.err_has) if t not in err]
     bad += [f'stderr has {t!r}' for t in map(unescape, a.err_lacks) if t in err]
-    for spec in a.err_count:
-        text, n = spec.rsplit('=', 1)
+    for item in a.err_count:
+        text, n = item.rsplit('=', 1)
         if err.count(unescape(text)) != int(n):
             bad.append(f'stderr has {unescape(text)!r} {err.count(unescape(text))} times, expected {n}')
     if bad:
