@@ -57,7 +57,7 @@ static const char version_line[] = "Omberlin Norvane C/C++ Compiler 2026v4";
 static const char copyright_line[] = "Copyright (C) 2026 Omberlin. All rights reserved.";
 static const char credit_line[] = "Produced by Omberlin for the Norvane operating system.";
 static const char download_line[] =
-    "To learn how to build a Norvane application, download the Norvane API specification document "
+    "To learn how to build a Norvane application, download the Norvane API reference "
     "from https://omberlin.example/norvane/downloads";
 static const char clang_line[] = "Please install Clang 18.1.8 or higher version compiler first when you use TRELK.";
 

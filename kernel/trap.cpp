@@ -156,12 +156,14 @@ const char* where(uint64_t pc, char* buf, size_t n) {
 uint64_t caller_pc(const greg_t* g) {
     uint64_t pc = (uint64_t)g[REG_RIP], off;
     const char* fn = image_symbol(pc, &off);
-    uint64_t sp = (uint64_t)g[REG_RSP];
-    if (fn && !strcmp(fn, "enter_syscall") && sp >= g_image.lo) return *(const uint64_t*)sp;
+    uint64_t ret;
+    if (fn && !strcmp(fn, "enter_syscall") && guest_read(&ret, (const void*)g[REG_RSP], sizeof ret) == 0) return ret;
     return pc;
 }
 
-int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller) {
+// Services call nr. The caller's address, needed only to report an unknown
+// number, is `caller`, or is worked out from the trapped registers `g`.
+int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller, const greg_t* g = nullptr) {
     const Service* s = nr < MAX_NR ? g_by_nr[nr] : nullptr;
     int64_t r;
     if (scripted_answer(nr, &r)) {
@@ -173,7 +175,7 @@ int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller) {
             if (nr < MAX_NR) g_reported[nr] = true;
             char w[160];
             fprintf(stderr, "norvane-run: unknown system call %lu (0x%lx) from %s; answered ENOSYS\n",
-                    (unsigned long)nr, (unsigned long)nr, where(caller, w, sizeof w));
+                    (unsigned long)nr, (unsigned long)nr, where(g ? caller_pc(g) : caller, w, sizeof w));
         }
         trace(nr, a, s, true, -ENOSYS, false);
         return -ENOSYS;
@@ -191,7 +193,7 @@ void on_sigsys(int, siginfo_t*, void* ctx) {
     int saved_errno = errno;
     uint64_t a[6] = {(uint64_t)g[REG_RDI], (uint64_t)g[REG_RSI], (uint64_t)g[REG_RDX],
                      (uint64_t)g[REG_R10], (uint64_t)g[REG_R8], (uint64_t)g[REG_R9]};
-    g[REG_RAX] = (greg_t)dispatch((uint64_t)g[REG_RAX], a, caller_pc(g));
+    g[REG_RAX] = (greg_t)dispatch((uint64_t)g[REG_RAX], a, 0, g);
     errno = saved_errno;
 }
 

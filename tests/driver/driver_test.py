@@ -35,7 +35,7 @@ LINK_HEAD = 'lld -flavor gnu -m elf_x86_64 -Ttext=0x200000'
 BANNER = '''Omberlin Norvane C/C++ Compiler
 Copyright (C) 2026 Omberlin. All rights reserved.
 Produced by Omberlin for the Norvane operating system.
-To learn how to build a Norvane application, download the Norvane API specification document from https://omberlin.example/norvane/downloads
+To learn how to build a Norvane application, download the Norvane API reference from https://omberlin.example/norvane/downloads
 Please install Clang 18.1.8 or higher version compiler first when you use TRELK.
 '''
 VERSION = '''Omberlin Norvane C/C++ Compiler 2026v4

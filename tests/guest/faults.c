@@ -5,6 +5,8 @@ int zero;
 
 __attribute__((noinline)) void write_null(void) { *(volatile int*)(uint64_t)zero = 1; }
 __attribute__((noinline)) int divide(int a) { return a / zero; }
+/* Recursion without end on purpose: the stack overflow report. */
+#pragma clang diagnostic ignored "-Winfinite-recursion"
 __attribute__((noinline)) int recurse(int n) {
     volatile char pad[256];
     pad[0] = (char)n;
