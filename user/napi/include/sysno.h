@@ -108,4 +108,9 @@ enum {
     SYS_DRAWFA = 7447,
 };
 
+/* The console start executes the system shell with this argument; the kernel
+ * recognises the pair as the terminal's stand-in. */
+#define NAPI_SHELL_PATH "/apps/system/shell.elf"
+#define NAPI_TERMINAL_MODE_ARG "-norvanesys-terminal-app-mode"
+
 #endif
