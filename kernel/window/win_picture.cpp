@@ -1,9 +1,9 @@
 // Pictures: files read inside the Norvane root, decoded and scaled with
 // stb_image, SVG documents rendered with librsvg, PNG written with
 // stb_image_write. librsvg is loaded the first time an SVG is drawn.
-#include "kernel.h"
-#include "win_core.h"
-#include "win_dynlib.h"
+#include "host/root.h"
+#include "window/win_core.h"
+#include "window/win_dynlib.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>

@@ -5,8 +5,9 @@
 // handled and the program has gone back to waiting in napi_Sleep. Without a
 // live display, once the script is played out every open window is closed as
 // if the user had closed it.
-#include "kernel.h"
-#include "win_core.h"
+#include "core/run.h"
+#include "window/hooks.h"
+#include "window/win_core.h"
 
 #include <wincalls.h>
 

@@ -1,6 +1,6 @@
 // Text and named graphics: DejaVu Sans and the Font Awesome font, rendered
 // with stb_truetype; Font Awesome's names come from its style sheet.
-#include "win_core.h"
+#include "window/win_core.h"
 
 #include <stb/stb_truetype.h>
 

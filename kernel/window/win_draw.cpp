@@ -1,6 +1,6 @@
 // Drawing into window pixels: points, lines, rectangles, pictures, and the
 // buttons and right-button menu that norvane-run draws over a window.
-#include "win_core.h"
+#include "window/win_core.h"
 
 #include <algorithm>
 #include <cmath>

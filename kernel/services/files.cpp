@@ -3,9 +3,9 @@
 // the Norvane root folder. Results: 0 or a byte count on success, -errno on
 // failure (a null NFILE for 7387). A failed call leaves the disk as it was; a
 // call that succeeds has reached the disk (fsync/fdatasync) before it returns.
-#include "guestmem.h"
-#include "kernel.h"
-#include "service.h"
+#include "core/guestmem.h"
+#include "host/root.h"
+#include "core/service.h"
 
 #include <dirent.h>
 #include <fcntl.h>

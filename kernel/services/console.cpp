@@ -1,8 +1,8 @@
 // Console services: text to standard output, a line or one key from standard
 // input, serial output to standard error or the --serial file.
-#include "guestmem.h"
-#include "kernel.h"
-#include "service.h"
+#include "core/guestmem.h"
+#include "core/options.h"
+#include "core/service.h"
 
 #include <fcntl.h>
 #include <termios.h>

@@ -1,10 +1,12 @@
 // Window services: windows, drawing, text, pictures, pixel buffers, buttons
 // and right-button menus. Each window keeps its pixels in norvane-run; a
 // refresh shows them (live with --display); --screenshot writes them as PNG.
-#include "guestmem.h"
-#include "kernel.h"
-#include "service.h"
-#include "win_core.h"
+#include "core/guestmem.h"
+#include "core/image.h"
+#include "core/options.h"
+#include "window/hooks.h"
+#include "core/service.h"
+#include "window/win_core.h"
 
 #include <sysno.h>
 #include <wincalls.h>

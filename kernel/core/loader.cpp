@@ -1,6 +1,6 @@
 // Loads a kit-built ELF image into this process at its link addresses and
 // keeps its symbol table for fault reports and for finding the entry.
-#include "kernel.h"
+#include "core/image.h"
 
 #include <elf.h>
 #include <fcntl.h>

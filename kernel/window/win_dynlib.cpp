@@ -1,5 +1,5 @@
 // Opening the window system's libraries on first use: see win_dynlib.h.
-#include "win_dynlib.h"
+#include "window/win_dynlib.h"
 
 #include <dlfcn.h>
 

@@ -2,8 +2,8 @@
 // resolves every path inside the root (openat2 with RESOLVE_IN_ROOT): "..",
 // absolute paths and symbolic links stay inside it; nothing here inspects a
 // path's components to confine it.
-#include "kernel.h"
-#include "guestmem.h"
+#include "host/root.h"
+#include "core/guestmem.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

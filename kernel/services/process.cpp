@@ -2,9 +2,14 @@
 // readiness poll, exec and start of other images, exit, the run's task list
 // and kill, system information (version, processor, memory, user, time),
 // sleep, messages and memory mapping.
-#include "guestmem.h"
-#include "kernel.h"
-#include "service.h"
+#include "core/guestmem.h"
+#include "core/image.h"
+#include "core/options.h"
+#include "core/trace.h"
+#include "host/message.h"
+#include "host/root.h"
+#include "window/hooks.h"
+#include "core/service.h"
 
 #include <dirent.h>
 #include <fcntl.h>

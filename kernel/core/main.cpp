@@ -1,8 +1,14 @@
 // norvane-run: runs a kit-built Norvane image on Linux, standing in for the
 // Norvane kernel. Reads the options, loads the image and jumps into it.
-#include "kernel.h"
+#include "core/answers.h"
+#include "core/image.h"
+#include "core/options.h"
+#include "core/run.h"
+#include "host/message.h"
+#include "host/root.h"
+#include "services/process.h"
+#include "window/hooks.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +20,6 @@ LoadedImage g_image;
 int g_argc;
 char** g_argv;
 int g_image_arg;
-
-void process_init();
 
 static const char usage[] =
     "usage: norvane-run [options] app.elf [args...]\n"
@@ -39,16 +43,6 @@ static const char usage[] =
     "\n"
     "The exit status is the program's; a program that crashes is reported on\n"
     "standard error and ends with 128 + the signal number.\n";
-
-void die(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    fputs("norvane-run: ", stderr);
-    vfprintf(stderr, fmt, ap);
-    fputc('\n', stderr);
-    va_end(ap);
-    exit(1);
-}
 
 static const char* need_value(int argc, char** argv, int& i) {
     if (i + 1 >= argc) die("option %s needs a value (see --help)", argv[i]);
@@ -83,8 +77,7 @@ int main(int argc, char** argv, char** envp) {
         } else if (!strcmp(o, "--argv0")) {
             g_opt.argv0 = need_value(argc, argv, i);
         } else if (!strcmp(o, "--trap-gate")) {
-            extern bool g_trap_gate;
-            g_trap_gate = true;
+            g_opt.trap_gate = true;
         } else if (!strcmp(o, "--serial")) {
             g_opt.serial_path = need_value(argc, argv, i);
         } else if (!strcmp(o, "--display")) {

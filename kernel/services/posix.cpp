@@ -1,9 +1,10 @@
 // POSIX services: the Linux-numbered calls of the POSIX layer (and of the
 // allocator), with their Linux meanings, serviced by the host kernel on the
 // program's own descriptors and inside the Norvane root folder.
-#include "kernel.h"
-#include "guestmem.h"
-#include "service.h"
+#include "core/image.h"
+#include "host/root.h"
+#include "core/guestmem.h"
+#include "core/service.h"
 
 #include <fcntl.h>
 #include <link.h>

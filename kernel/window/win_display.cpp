@@ -2,12 +2,12 @@
 // title and icon. One thread owns SDL: it makes the windows, copies each
 // window's picture to the screen and turns mouse, keyboard and close requests
 // into input for the message thread. Services only queue requests for it.
-#include "kernel.h"
-#include "win_core.h"
+
+#include "window/win_core.h"
 
 #include <wincalls.h>
 
-#include "win_dynlib.h"
+#include "window/win_dynlib.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,0 +1,47 @@
+// --answer NR=V1,V2,...: the next calls of NR get V1, V2, ... (the last
+// repeats) instead of being serviced.
+#include "core/answers.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Script {
+    std::vector<int64_t> values;
+    size_t next = 0;
+};
+std::map<uint64_t, Script> g_scripts;
+
+}  // namespace
+
+bool scripted_answer(uint64_t nr, int64_t* v) {
+    auto it = g_scripts.find(nr);
+    if (it == g_scripts.end()) return false;
+    Script& s = it->second;
+    *v = s.values[std::min(s.next, s.values.size() - 1)];
+    if (s.next < s.values.size()) s.next++;
+    return true;
+}
+
+bool add_answers(const char* text) {
+    char* end;
+    unsigned long long nr = strtoull(text, &end, 0);
+    if (end == text || *end != '=') return false;
+    Script s;
+    const char* p = end + 1;
+    for (;;) {
+        // Negative values in decimal, or any 64-bit pattern (0x8000000000000002).
+        long long v = *p == '-' ? strtoll(p, &end, 0) : (long long)strtoull(p, &end, 0);
+        if (end == p) return false;
+        s.values.push_back(v);
+        if (*end == 0) break;
+        if (*end != ',') return false;
+        p = end + 1;
+    }
+    g_scripts[nr] = s;
+    return true;
+}
+

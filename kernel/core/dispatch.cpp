@@ -1,0 +1,73 @@
+// The dispatcher: one index by number over the family tables; scripted
+// answers first, an unknown number reported once, then the service and its
+// trace line.
+#include "core/dispatch.h"
+
+#include "core/answers.h"
+#include "core/faults.h"
+#include "core/guestmem.h"
+#include "core/image.h"
+#include "core/trace.h"
+
+#include <ucontext.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t MAX_NR = 8192;
+const Service* g_by_nr[MAX_NR];
+bool g_reported[MAX_NR];
+thread_local int64_t t_current_nr = -1;  // the call being serviced on this thread
+
+// The function that made a trapped call: the gate's caller when the call came
+// through enter_syscall (its return address is on top of the stack).
+uint64_t caller_pc(const greg_t* g) {
+    uint64_t pc = (uint64_t)g[REG_RIP], off;
+    const char* fn = image_symbol(pc, &off);
+    uint64_t ret;
+    if (fn && !strcmp(fn, "enter_syscall") && guest_read(&ret, (const void*)g[REG_RSP], sizeof ret) == 0) return ret;
+    return pc;
+}
+
+}  // namespace
+
+void build_index() {
+    for (const ServiceFamily* f : {&console_family, &files_family, &process_family, &windows_family, &posix_family})
+        for (size_t i = 0; i < f->count; i++)
+            if (f->rows[i].fn && f->rows[i].nr < MAX_NR) g_by_nr[f->rows[i].nr] = &f->rows[i];
+}
+
+const Service* find_service(uint64_t nr) { return nr < MAX_NR ? g_by_nr[nr] : nullptr; }
+
+int64_t current_call() { return t_current_nr; }
+
+// Services call nr. The caller's address, needed only to report an unknown
+// number, is `caller`, or is worked out from the trapped registers `g`.
+int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller, const long long* g) {
+    const Service* s = find_service(nr);
+    int64_t r;
+    if (scripted_answer(nr, &r)) {
+        trace(nr, a, s, true, r, true);
+        return r;
+    }
+    if (!s) {
+        if (nr >= MAX_NR || !g_reported[nr]) {
+            if (nr < MAX_NR) g_reported[nr] = true;
+            char w[160];
+            fprintf(stderr, "norvane-run: unknown system call %lu (0x%lx) from %s; answered ENOSYS\n",
+                    (unsigned long)nr, (unsigned long)nr, code_place(g ? caller_pc(g) : caller, w, sizeof w));
+        }
+        trace(nr, a, s, true, -ENOSYS, false);
+        return -ENOSYS;
+    }
+    int64_t saved = t_current_nr;
+    t_current_nr = (int64_t)nr;
+    r = s->fn(a);
+    t_current_nr = saved;
+    trace(nr, a, s, true, r, false);
+    return r;
+}
+

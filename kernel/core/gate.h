@@ -1,0 +1,6 @@
+// The fast gate: the kit's enter_syscall patched into a direct call of the dispatcher.
+#pragma once
+
+// Patches the image's enter_syscall when its bytes are the kit's gate; else
+// leaves it to the trap.
+void patch_gate();

@@ -1,0 +1,20 @@
+// The loaded image: where it lies, its entry and its symbols.
+#pragma once
+#include <cstdint>
+
+struct LoadedImage {
+    const char* path;
+    uint64_t lo, hi;        // address range of all loaded segments
+    uint64_t text_lo, text_hi;  // range of executable segments: its syscalls are trapped
+    uint64_t entry;         // napi_start, or the window start's entry
+    bool gui;
+};
+extern LoadedImage g_image;
+
+// Loads and checks an ELF image; on failure writes one message to standard
+// error naming the problem and returns false.
+bool load_image(const char* path, LoadedImage* out);
+// Name of the function of the image holding addr, or null; *off gets the offset.
+const char* image_symbol(uint64_t addr, uint64_t* off);
+// Address of a named symbol of the image, or 0.
+uint64_t image_lookup(const char* name);

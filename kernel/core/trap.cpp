@@ -1,0 +1,70 @@
+// The trap: every `syscall` executed by the image's code raises SIGSYS
+// (seccomp filter on the image's address range); the handler passes the
+// number and arguments to the dispatcher and puts the result in rax.
+#include "core/trap.h"
+
+#include "core/dispatch.h"
+#include "core/image.h"
+#include "host/message.h"
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+void on_sigsys(int, siginfo_t*, void* ctx) {
+    greg_t* g = ((ucontext_t*)ctx)->uc_mcontext.gregs;
+    int saved_errno = errno;
+    uint64_t a[6] = {(uint64_t)g[REG_RDI], (uint64_t)g[REG_RSI], (uint64_t)g[REG_RDX],
+                     (uint64_t)g[REG_R10], (uint64_t)g[REG_R8], (uint64_t)g[REG_R9]};
+    g[REG_RAX] = (greg_t)dispatch((uint64_t)g[REG_RAX], a, 0, g);
+    errno = saved_errno;
+}
+
+}  // namespace
+
+void install_trap_handler() {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = on_sigsys;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGSYS, &sa, nullptr);
+}
+
+void install_trap_filter() {
+    // Trap a syscall when its instruction lies in [lo, hi) of the image. The
+    // loader keeps images below 1 TiB, within one 4 GiB-aligned window here.
+    uint32_t hi_word = (uint32_t)(g_image.lo >> 32);
+    uint32_t lo32 = (uint32_t)g_image.lo, last32 = (uint32_t)(g_image.hi - 1);
+    struct sock_filter f[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, instruction_pointer) + 4),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, hi_word, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, instruction_pointer)),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, lo32, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, last32, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+    };
+    struct sock_fprog prog = {(unsigned short)(sizeof f / sizeof f[0]), f};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        die("cannot set no-new-privileges: %s", strerror(errno));
+    if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &prog) != 0)
+        die("cannot install the system-call trap (seccomp): %s", strerror(errno));
+}
+

@@ -1,0 +1,23 @@
+// The Norvane root folder and the program's descriptors.
+#pragma once
+#include <sys/types.h>
+
+// Every path a program gives is resolved inside the root folder (openat2 with
+// RESOLVE_IN_ROOT): "..", absolute paths and symbolic links cannot leave it.
+// Results are Linux descriptors or -errno.
+bool root_init(const char* dir);
+int root_dirfd();
+// Opens path (absolute or relative to the program's current folder, "/").
+int root_open(const char* path, int flags, mode_t mode);
+// As root_open, relative to a descriptor of the program (AT_FDCWD = -100 is "/").
+int root_openat(int dirfd, const char* path, int flags, mode_t mode);
+// Opens the folder holding path's last component (inside the root) and copies
+// that component into leaf (NAME_MAX + 1 bytes). For calls that create, remove
+// or rename a name: mkdirat(fd, leaf), unlinkat(fd, leaf), renameat(...).
+int root_parent(int dirfd, const char* path, char* leaf);
+
+// Descriptors the program owns: 0, 1, 2 and what it opened. Calls on any other
+// descriptor (norvane-run's own) get EBADF.
+bool guest_fd_ok(int fd);
+void guest_fd_add(int fd);
+void guest_fd_remove(int fd);
