@@ -6,6 +6,8 @@
 #include "core/dispatch.h"
 #include "core/guestmem.h"
 #include "core/image.h"
+#include "core/lifetime.h"
+#include "host/output.h"
 
 #include <signal.h>
 #include <ucontext.h>
@@ -39,18 +41,24 @@ void on_fault(int sig, siginfo_t* si, void* ctx) {
     uint64_t pc = (uint64_t)g[REG_RIP], addr = (uint64_t)si->si_addr;
     char w[160], msg[512];
     const char* what = signal_text(sig);
-    if (sig == SIGSEGV && addr >= g_stack_lo - 65536 && addr < g_stack_lo + 4096)
-        what = "stack overflow (SIGSEGV)";
+    // A fault next to the stack pointer or at the program's stack guard is the
+    // stack running out, the program's or a service's running on it.
+    uint64_t sp = (uint64_t)g[REG_RSP];
+    bool near_sp = (addr > sp ? addr - sp : sp - addr) < 65536;
+    bool overflow = sig == SIGSEGV && (near_sp || (addr >= g_stack_lo - 65536 && addr < g_stack_lo + 4096));
+    if (overflow) what = "stack overflow (SIGSEGV)";
     int n;
-    if (current_call() >= 0 && !(pc >= g_image.lo && pc < g_image.hi))
-        n = snprintf(msg, sizeof msg, "norvane-run: %s: %s at address 0x%lx while servicing system call %ld (bad pointer from the program?)\n",
-                     g_image.path, what, (unsigned long)addr, (long)current_call());
+    bool in_program = pc >= g_image.lo && pc < g_image.hi;
+    if (current_call() >= 0 && !in_program)
+        n = snprintf(msg, sizeof msg, "norvane-run: %s: %s at address 0x%lx while servicing system call %ld%s\n",
+                     g_image.path, what, (unsigned long)addr, (long)current_call(),
+                     overflow ? "" : " (bad pointer from the program?)");
     else
         n = snprintf(msg, sizeof msg, "norvane-run: %s: %s at address 0x%lx in %s (pc 0x%lx)\n", g_image.path, what,
                      (unsigned long)addr, code_place(pc, w, sizeof w), (unsigned long)pc);
-    if (pc >= g_image.lo && pc < g_image.hi) fflush(stdout);  // what the program printed before it crashed
+    out_flush_final();  // what the program printed before it crashed
     (void)!write(2, msg, (size_t)n);
-    _exit(128 + sig);
+    end_process_now(128 + sig);
 }
 
 }  // namespace

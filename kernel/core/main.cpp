@@ -2,9 +2,11 @@
 // Norvane kernel. Reads the options, loads the image and jumps into it.
 #include "core/answers.h"
 #include "core/image.h"
+#include "core/lifetime.h"
 #include "core/options.h"
 #include "core/run.h"
 #include "host/message.h"
+#include "host/output.h"
 #include "host/root.h"
 #include "services/process.h"
 #include "window/hooks.h"
@@ -97,6 +99,7 @@ int main(int argc, char** argv, char** envp) {
         return 2;
     }
     g_image_arg = i;
+    lifetime_init();
     if (!root_init(g_opt.root)) return 1;
     if (!load_image(argv[i], &g_image)) return 1;
     if (!windows_init()) return 1;
@@ -105,10 +108,6 @@ int main(int argc, char** argv, char** envp) {
         g_image.path = g_opt.argv0;  // fault reports name the program as it knows itself
     }
     process_init();
-    // Console output: buffered in norvane-run when it goes to a file or pipe,
-    // immediate on a terminal.
-    fflush(stdout);
-    if (isatty(1)) setvbuf(stdout, nullptr, _IONBF, 0);
-    else setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    out_init();
     run_image(argc - i, argv + i, envp);
 }

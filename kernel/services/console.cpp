@@ -3,6 +3,7 @@
 #include "core/guestmem.h"
 #include "core/options.h"
 #include "core/service.h"
+#include "host/output.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -24,54 +25,42 @@ constexpr size_t INPUT_MAX = 1023;
 // 7382 and 7383 at the end of standard input.
 constexpr int64_t END_OF_INPUT = -1;
 
-int64_t write_all(int fd, const char* s, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t k = write(fd, s + done, n - done);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return k < 0 ? -errno : -EIO;
-        done += (size_t)k;
-    }
-    return (int64_t)done;
-}
-
-// Standard output goes through stdio's stdout, which main() makes fully
-// buffered when it is not a terminal (and unbuffered when it is): every
-// fork, exec and exit of norvane-run flushes it, and so do the calls that
-// read input or write to descriptor 1 or 2 another way.
-int64_t put(int fd, const char* s, size_t n) {
-    if (fd != 1) return write_all(fd, s, n);
-    if (fwrite(s, 1, n, stdout) == n) return (int64_t)n;
-    clearerr(stdout);
-    return errno ? -errno : -EIO;
-}
-
-// Writes the program's text at p, then suffix; the result is the number of
-// bytes written, or -errno. Measured first, then copied out in pieces, so a
-// long text needs no copy of its own size.
+// Writes the program's text at p, then suffix, to standard output or fd; the
+// result is the number of bytes written, or -errno. Measured first, then copied
+// out once.
 int64_t write_text(int fd, const char* p, const char* suffix) {
     size_t len;
     if (int e = guest_strlen(p, SIZE_MAX / 2, &len)) return e;
+    if (fd == 1) {
+        int64_t r = out_put_guest(p, len);
+        if (r < 0) return r;
+        r = *suffix ? out_put(suffix, strlen(suffix)) : 0;
+        return r < 0 ? r : (int64_t)len + r;
+    }
+    out_flush();  // what the program wrote before this comes first in a shared file
     for (size_t done = 0; done < len;) {
         char buf[4096];
         size_t n = std::min(len - done, sizeof buf);
         if (guest_read(buf, p + done, n) != 0) return -EFAULT;
-        int64_t r = put(fd, buf, n);
-        if (r < 0) return r;
+        for (size_t at = 0; at < n;) {
+            ssize_t k = write(fd, buf + at, n - at);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) return k < 0 ? -errno : -EIO;
+            at += (size_t)k;
+        }
         done += n;
     }
-    int64_t r = put(fd, suffix, strlen(suffix));
-    return r < 0 ? r : (int64_t)len + r;
+    return (int64_t)len;
 }
 
 int64_t sys_output(const uint64_t a[6]) { return write_text(1, (const char*)a[0], ""); }
 int64_t sys_printline(const uint64_t a[6]) { return write_text(1, (const char*)a[0], "\n"); }
-int64_t sys_endline(const uint64_t*) { return put(1, "\n", 1); }
+int64_t sys_endline(const uint64_t*) { return out_put("\n", 1); }
 
 // One byte of standard input: 0-255, or END_OF_INPUT. Unbuffered, so that
 // nothing after the byte is taken from a later reader (another image, read(0)).
 int64_t read_byte() {
-    fflush(stdout);  // a prompt is shown before the program waits for input
+    out_flush();  // a prompt is shown before the program waits for input
     unsigned char c;
     for (;;) {
         ssize_t k = read(0, &c, 1);
@@ -130,7 +119,6 @@ int serial_fd() {
 int64_t sys_serial(const uint64_t a[6]) {
     int fd = serial_fd();
     if (fd < 0) return fd;
-    fflush(stdout);  // keeps serial lines after the output before them on a shared terminal
     return write_text(fd, (const char*)a[0], "");
 }
 

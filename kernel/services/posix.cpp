@@ -4,7 +4,9 @@
 #include "core/image.h"
 #include "host/root.h"
 #include "core/guestmem.h"
+#include "core/lifetime.h"
 #include "core/service.h"
+#include "host/output.h"
 
 #include <fcntl.h>
 #include <link.h>
@@ -192,6 +194,7 @@ int64_t sys_ioctl(const uint64_t a[6]) {
     unsigned req = (unsigned)a[1];  // the kernel reads 32 bits
     if (!guest_fd_ok(fd)) return -EBADF;
     if (!ioctl_allowed(req)) return -ENOTTY;
+    if (fd <= 2) note_std_changed();  // shared with the user's shell: put back at the end
     return result(ioctl(fd, req, a[2]));
 }
 
@@ -204,7 +207,7 @@ int64_t sys_readv(const uint64_t a[6]) {
 int64_t sys_writev(const uint64_t a[6]) {
     int fd = (int)a[0];
     if (!guest_fd_ok(fd)) return -EBADF;
-    fflush(stdout);  // console output waiting in norvane-run's buffer comes first
+    out_flush();  // console output waiting in norvane-run's buffer comes first
     return result(syscall(SYS_writev, fd, a[1], (int)a[2]));
 }
 
@@ -280,8 +283,26 @@ int add_object(struct dl_phdr_info* info, size_t, void*) {
     return 0;
 }
 
+// norvane-run's start-up stack (its arguments and environment live there),
+// heap and the kernel's pages, from /proc/self/maps.
+void add_special_mappings() {
+    FILE* f = fopen("/proc/self/maps", "re");
+    if (!f) return;
+    char line[512];
+    while (fgets(line, sizeof line, f)) {
+        unsigned long lo, hi;
+        if (sscanf(line, "%lx-%lx", &lo, &hi) == 2 &&
+            (strstr(line, "[stack]") || strstr(line, "[heap]") || strstr(line, "[vdso]") || strstr(line, "[vvar]")))
+            g_self.push_back({lo, hi});
+    }
+    fclose(f);
+}
+
 bool overlaps(uint64_t addr, uint64_t len, bool with_image) {
-    if (g_self.empty()) dl_iterate_phdr(add_object, nullptr);
+    if (g_self.empty()) {
+        dl_iterate_phdr(add_object, nullptr);
+        add_special_mappings();
+    }
     uint64_t lo = addr & ~(uint64_t)4095, hi;
     if (__builtin_add_overflow(addr, len, &hi) || hi > ~(uint64_t)4095) return true;
     hi = (hi + 4095) & ~(uint64_t)4095;

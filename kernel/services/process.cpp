@@ -4,20 +4,24 @@
 // sleep, messages and memory mapping.
 #include "core/guestmem.h"
 #include "core/image.h"
+#include "core/lifetime.h"
 #include "core/options.h"
+#include "core/service.h"
 #include "core/trace.h"
 #include "host/message.h"
+#include "host/output.h"
 #include "host/root.h"
 #include "window/hooks.h"
-#include "core/service.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
+#include <linux/futex.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -62,14 +66,18 @@ constexpr size_t INFO_MAX = 128;   // bytes with the terminating zero
 constexpr size_t ARGS_MAX = 4096;  // strings in a vector
 constexpr size_t ARG_MAX_LEN = 128 * 1024;
 
+// The caller polls again at once on 0: each poll waits up to 100 ms for the
+// release instead of spinning. A process whose host ended before releasing it
+// is ended with it (see lifetime.h).
 int64_t sys_waitready(const uint64_t*) {
     if (*g_released) return 1;
-    sched_yield();  // the caller polls again at once
+    struct timespec wait = {0, 100 * 1000000L};
+    syscall(SYS_futex, (int*)g_released, FUTEX_WAIT, 0, &wait, nullptr, 0);
     return *g_released ? 1 : 0;
 }
 
 int64_t sys_fork(const uint64_t*) {
-    fflush(nullptr);
+    out_flush();
     pid_t pid = fork();
     if (pid < 0) return -errno;
     if (pid > 0) g_last_child = pid;
@@ -81,12 +89,12 @@ int64_t sys_fork(const uint64_t*) {
 [[noreturn]] void terminal_host(const uint64_t a[6]) {
     prctl(PR_SET_NAME, "shell.elf");
     *g_released = 1;
+    syscall(SYS_futex, (int*)g_released, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
     int status = 0;
     while (waitpid(g_last_child, &status, 0) < 0 && errno == EINTR) {
     }
     trace_noreturn(SYS_EXECVE, a);
-    fflush(nullptr);
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    end_process(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
 // The program's null-terminated vector of texts (null: none): 0 or -errno.
@@ -167,7 +175,7 @@ int64_t exec_image(const char* path, std::vector<std::string>& argv, std::vector
     std::vector<char*> av = pointers(args), ev = pointers(env);
     fcntl(fd, F_SETFD, 0);
     trace_noreturn(SYS_EXECVE, a);
-    fflush(nullptr);
+    out_flush();
     int e = exec_unblocked("/proc/self/exe", av.data(), ev.data());
     close(fd);
     return e;
@@ -197,7 +205,7 @@ int64_t start_image(const char* path, const char* const* guest_argv) {
     if (fd < 0) return fd;
     std::vector<std::string> args = image_command(fd, argv);
     std::vector<char*> av = pointers(args);
-    fflush(nullptr);
+    out_flush();
     pid_t pid = fork();
     if (pid == 0) {
         fcntl(fd, F_SETFD, 0);
@@ -346,7 +354,7 @@ int64_t sys_killprocess(const uint64_t a[6]) {
     }
     if (self) {
         trace_noreturn(SYS_KILLPROCESS, a);
-        fflush(nullptr);
+        out_flush();
         kill(getpid(), SIGKILL);
     }
     return 0;
@@ -441,20 +449,23 @@ std::string message_text(uint64_t p) {
 // 7428: the program declares itself broken: one message, exit status 134.
 int64_t sys_broken(const uint64_t a[6]) {
     std::string m = "norvane-run: " + std::string(g_image.path) + ": broken: " + message_text(a[0]) + "\n";
+    out_flush();  // the program's output before the message
     (void)!write(2, m.data(), m.size());
     trace_noreturn(SYS_BROKEN, a);
-    fflush(nullptr);
-    _exit(134);
+    
+    end_process(134);
 }
 
 // 7429: "title: text" on standard error.
 int64_t sys_sendappmessage(const uint64_t a[6]) {
     std::string m = message_text(a[0]) + ": " + message_text(a[1]) + "\n";
+    out_flush();
     return write(2, m.data(), m.size()) < 0 ? -errno : 0;
 }
 
 int64_t sys_sleep(const uint64_t a[6]) {
     struct timespec left = {(time_t)(a[0] / 1000), (long)(a[0] % 1000) * 1000000};
+    out_flush();  // what the program wrote shows while it waits
     sleep_begin(a[0]);
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
@@ -479,8 +490,8 @@ int64_t sys_mapmemory(const uint64_t a[6]) {
 int64_t sys_exit(const uint64_t a[6]) {
     run_exit_hooks();
     trace_noreturn(SYS_EXIT, a);
-    fflush(nullptr);
-    _exit((int)a[0]);
+    
+    end_process((int)a[0]);
 }
 
 const Service rows[] = {

@@ -1,0 +1,209 @@
+// The end of a process of the run: see lifetime.h.
+#include "core/lifetime.h"
+
+#include "core/image.h"
+#include "host/output.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+// What this process found on its standard descriptors when it started.
+struct StdState {
+    bool tty = false;
+    termios tio;
+    winsize ws;
+    bool have_ws = false;
+    int flags[3] = {-1, -1, -1};
+};
+StdState g_std;
+volatile sig_atomic_t g_std_changed;
+// The ending signal being handled: the process ends by it, whatever else is
+// ending at the same time (the terminal's stand-in seeing its child end).
+std::atomic<int> g_ending_signal;
+pid_t g_parent;  // set just before fork: the child checks it still has it
+
+void save_std() {
+    for (int fd = 0; fd < 3; fd++) g_std.flags[fd] = fcntl(fd, F_GETFL);
+    g_std.tty = tcgetattr(0, &g_std.tio) == 0;
+    g_std.have_ws = g_std.tty && ioctl(0, TIOCGWINSZ, &g_std.ws) == 0;
+}
+
+// Async-signal-safe. Only what differs is set again: a run in the background
+// must not be stopped by writing unchanged settings to its terminal.
+void restore_std() {
+    for (int fd = 0; fd < 3; fd++) {
+        int now = fcntl(fd, F_GETFL);
+        if (g_std.flags[fd] >= 0 && now >= 0 && now != g_std.flags[fd]) fcntl(fd, F_SETFL, g_std.flags[fd]);
+    }
+    termios now;
+    if (g_std.tty && tcgetattr(0, &now) == 0 && memcmp(&now, &g_std.tio, sizeof now) != 0)
+        tcsetattr(0, TCSANOW, &g_std.tio);
+    winsize ws;
+    if (g_std_changed && g_std.have_ws && ioctl(0, TIOCGWINSZ, &ws) == 0 && memcmp(&ws, &g_std.ws, sizeof ws) != 0)
+        ioctl(0, TIOCSWINSZ, &g_std.ws);
+}
+
+// The direct children of this process, from /proc (every thread's list).
+// Async-signal-safe; at most max.
+int children(pid_t* out, int max) {
+    int n = 0;
+    int dir = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return 0;
+    char ents[4096];
+    long got;
+    while (n < max && (got = syscall(SYS_getdents64, dir, ents, sizeof ents)) > 0) {
+        for (long at = 0; at < got && n < max;) {
+            struct Ent { unsigned long ino; long off; unsigned short len; unsigned char type; char name[]; };
+            Ent* e = (Ent*)(ents + at);
+            at += e->len;
+            if (e->name[0] < '0' || e->name[0] > '9') continue;
+            char path[64];
+            snprintf(path, sizeof path, "%s/children", e->name);
+            int fd = openat(dir, path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            char text[4096];
+            ssize_t k = read(fd, text, sizeof text - 1);
+            close(fd);
+            if (k <= 0) continue;
+            text[k] = 0;
+            for (char* p = text; *p && n < max;) {
+                long pid = strtol(p, &p, 10);
+                if (pid > 0) out[n++] = (pid_t)pid;
+                while (*p == ' ' || *p == '\n') p++;
+            }
+        }
+    }
+    close(dir);
+    return n;
+}
+
+// Asks every child to end (each writes its output and ends its own children),
+// waits for them a little, then ends the rest.
+void end_children(bool wait) {
+    pid_t kids[256];
+    int n = children(kids, 256);
+    for (int i = 0; i < n; i++) kill(kids[i], SIGTERM);
+    if (!wait) return;
+    for (int round = 0; round < 200; round++) {  // up to 2 s
+        bool left = false;
+        for (int i = 0; i < n; i++) {
+            if (kids[i] <= 0) continue;
+            pid_t r = waitpid(kids[i], nullptr, WNOHANG);
+            if (r == kids[i] || (r < 0 && errno == ECHILD)) kids[i] = 0;
+            else left = true;
+        }
+        if (!left) return;
+        struct timespec ten_ms = {0, 10 * 1000000L};
+        nanosleep(&ten_ms, nullptr);
+    }
+    for (int i = 0; i < n; i++)
+        if (kids[i] > 0) kill(kids[i], SIGKILL);
+}
+
+void report_lost_output(int* status) {
+    int e = out_error();
+    if (!e) return;
+    char msg[512];
+    int k = snprintf(msg, sizeof msg, "norvane-run: %s: output lost: standard output: %s\n",
+                     g_image.path ? g_image.path : "program", strerror(-e));
+    (void)!write(2, msg, (size_t)k);
+    if (*status == 0) *status = 1;
+}
+
+sigset_t ending_signals() {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&s, sig);
+    return s;
+}
+
+// The one thread that takes the ending signals: the process ends as if the
+// signal had ended it, after the usual way out.
+void* signal_thread(void*) {
+    sigset_t s = ending_signals();
+    int sig = 0;
+    while (sigwait(&s, &sig) != 0) {
+    }
+    g_ending_signal = sig;
+    out_flush_final();
+    end_children(true);
+    restore_std();
+    signal(sig, SIG_DFL);
+    pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+void start_signal_thread() {
+    pthread_t t;
+    pthread_attr_t at;
+    pthread_attr_init(&at);
+    pthread_attr_setdetachstate(&at, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&at, 64 * 1024);
+    if (pthread_create(&t, &at, signal_thread, nullptr) != 0) {
+        sigset_t s = ending_signals();  // no thread: the signals end the process plainly
+        pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
+    }
+    pthread_attr_destroy(&at);
+}
+
+void before_fork() { g_parent = getpid(); }
+void child_after_fork() {
+    // Ends with its parent; a parent that ended before this line is caught by the check.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != g_parent) _exit(128 + SIGTERM);
+    start_signal_thread();
+}
+
+}  // namespace
+
+void lifetime_init() {
+    save_std();
+    signal(SIGPIPE, SIG_IGN);  // a closed pipe is an error of the write, reported to the program
+    sigset_t s = ending_signals();
+    pthread_sigmask(SIG_BLOCK, &s, nullptr);
+    start_signal_thread();
+    pthread_atfork(before_fork, nullptr, child_after_fork);
+}
+
+// Another thread ending the process by a signal finishes first.
+static void wait_for_signal_end() {
+    while (g_ending_signal) pause();
+}
+
+void end_process(int status) {
+    wait_for_signal_end();
+    out_flush();
+    report_lost_output(&status);
+    end_children(true);
+    restore_std();
+    _exit(status);
+}
+
+void end_process_now(int status) {
+    wait_for_signal_end();
+    out_flush_final();
+    end_children(false);
+    restore_std();
+    _exit(status);
+}
+
+void note_std_changed() { g_std_changed = 1; }

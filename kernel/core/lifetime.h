@@ -1,0 +1,18 @@
+// How a process of the run ends. Every way out — the program's exit, a crash,
+// the end of the terminal's stand-in, SIGTERM, SIGINT or SIGHUP — writes out
+// the program's output, puts the terminal back as it was when the process
+// started and ends the processes this one started (each of them does the same
+// for its own). A process of the run never outlives the one that started it.
+#pragma once
+
+// At start, before any thread: saves the terminal's state, takes over the
+// ending signals (one thread waits for them) and the set-up of forked children.
+void lifetime_init();
+// Ends this process with status: output written (lost output reported),
+// terminal restored, children ended.
+[[noreturn]] void end_process(int status);
+// From a fault handler: the same, without waiting for anything, then status.
+[[noreturn]] void end_process_now(int status);
+// The program changed the settings of a standard descriptor that is a terminal
+// or shared with the user's shell (ioctl, fcntl): restored at the end.
+void note_std_changed();

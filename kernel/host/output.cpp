@@ -1,0 +1,183 @@
+// The program's standard output: direct on a terminal, else one buffer written
+// out by size, by event (see output.h) or by a thread after OUT_DELAY_MS.
+#include "host/output.h"
+
+#include "core/guestmem.h"
+#include "core/lifetime.h"
+
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr size_t CAP = 64 * 1024;
+// Pieces at least this long go straight from the program's memory to the
+// host when nothing waits before them (the host checks the address).
+constexpr size_t DIRECT = CAP / 2;
+
+char g_buf[CAP];
+size_t g_len;
+bool g_direct = true;     // a terminal: no buffering
+int g_err;                // the first write error, -errno
+bool g_told;              // ... and the program has been given it
+timespec g_since;         // when the first byte now waiting came
+bool g_flusher;           // the flusher thread runs in this process
+pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_wake;
+
+int write_all(const char* s, size_t n) {
+    while (n) {
+        ssize_t k = write(1, s, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return k < 0 ? -errno : -EIO;
+        s += k;
+        n -= (size_t)k;
+    }
+    return 0;
+}
+
+// With the lock held: writes out the buffer. After an error output is dropped.
+int drain() {
+    if (g_len && !g_err) g_err = write_all(g_buf, g_len);
+    g_len = 0;
+    return g_err;
+}
+
+void* flusher(void*) {
+    pthread_mutex_lock(&g_lock);
+    for (;;) {
+        while (!g_len) pthread_cond_wait(&g_wake, &g_lock);
+        timespec due = g_since;
+        due.tv_nsec += OUT_DELAY_MS * 1000000L;
+        if (due.tv_nsec >= 1000000000L) due.tv_sec++, due.tv_nsec -= 1000000000L;
+        while (g_len && pthread_cond_timedwait(&g_wake, &g_lock, &due) != ETIMEDOUT) {
+        }
+        drain();
+    }
+    return nullptr;
+}
+
+void init_wake() {
+    pthread_condattr_t a;
+    pthread_condattr_init(&a);
+    pthread_condattr_setclock(&a, CLOCK_MONOTONIC);
+    pthread_cond_init(&g_wake, &a);
+    pthread_condattr_destroy(&a);
+}
+
+// With the lock held: bytes are about to land in an empty buffer.
+void first_bytes() {
+    clock_gettime(CLOCK_MONOTONIC, &g_since);
+    if (!g_flusher) {
+        pthread_t t;
+        pthread_attr_t at;
+        pthread_attr_init(&at);
+        pthread_attr_setdetachstate(&at, PTHREAD_CREATE_DETACHED);
+        pthread_attr_setstacksize(&at, 64 * 1024);
+        g_flusher = pthread_create(&t, &at, flusher, nullptr) == 0;
+        pthread_attr_destroy(&at);
+        if (!g_flusher) g_direct = true;  // no thread: never hold output back
+    }
+    pthread_cond_signal(&g_wake);
+}
+
+// The lock is held across fork, so the child's buffer is whole; the child
+// starts its own flusher when it first needs one.
+void before_fork() { pthread_mutex_lock(&g_lock); }
+void parent_after_fork() { pthread_mutex_unlock(&g_lock); }
+void child_after_fork() {
+    pthread_mutex_init(&g_lock, nullptr);
+    init_wake();
+    g_flusher = false;
+    g_len = 0;  // written by the parent before it forked
+}
+
+// Appends with the lock held; copy(dst, n) fills dst: 0 or -EFAULT.
+template <class Copy>
+int64_t append(size_t n, Copy copy) {
+    size_t done = 0;
+    while (done < n) {
+        if (g_len == CAP && drain()) return g_err;
+        size_t k = std::min(n - done, CAP - g_len);
+        if (!g_len) first_bytes();
+        if (int e = copy(g_buf + g_len, done, k)) return e;
+        g_len += k;
+        done += k;
+    }
+    if (g_direct && drain()) return g_err;
+    return (int64_t)n;
+}
+
+struct Hold {
+    Hold() { pthread_mutex_lock(&g_lock); }
+    ~Hold() { pthread_mutex_unlock(&g_lock); }
+};
+
+// The result of an output call, noting that an error reached the program.
+int64_t told(int64_t r) {
+    if (r < 0 && r == g_err) g_told = true;
+    return r;
+}
+
+int64_t put_direct(const char* p, size_t n) {
+    for (size_t done = 0; done < n;) {
+        ssize_t k = write(1, p + done, n - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && errno == EFAULT) return -EFAULT;
+        if (k <= 0) return g_err = k < 0 ? -errno : -EIO;
+        done += (size_t)k;
+    }
+    return (int64_t)n;
+}
+
+}  // namespace
+
+void out_init() {
+    init_wake();
+    g_direct = isatty(1);
+    pthread_atfork(before_fork, parent_after_fork, child_after_fork);
+}
+
+// A program that was given a write error and writes on ignores it: the run
+// ends, the lost output reported.
+int64_t out_put(const char* s, size_t n) {
+    {
+        Hold h;
+        if (!g_err) return told(append(n, [s](char* dst, size_t at, size_t k) { return memcpy(dst, s + at, k), 0; }));
+        if (!g_told) return told(g_err);
+    }
+    end_process(1);
+}
+
+int64_t out_put_guest(const char* p, size_t n) {
+    {
+        Hold h;
+        if (!g_err && !g_len && n >= DIRECT) return told(put_direct(p, n));  // straight from the program's memory
+        if (!g_err) return told(append(n, [p](char* dst, size_t at, size_t k) { return guest_read(dst, p + at, k); }));
+        if (!g_told) return told(g_err);
+    }
+    end_process(1);
+}
+
+int out_flush() {
+    Hold h;
+    return drain();
+}
+
+int out_error() {
+    Hold h;
+    return g_err;
+}
+
+void out_flush_final() {
+    timespec wait;
+    clock_gettime(CLOCK_REALTIME, &wait);
+    wait.tv_sec += 1;  // a holder stuck in a write to a full pipe must not hang the end
+    bool held = pthread_mutex_timedlock(&g_lock, &wait) == 0;
+    drain();
+    if (held) pthread_mutex_unlock(&g_lock);
+}

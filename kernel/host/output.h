@@ -1,0 +1,28 @@
+// The program's standard output. On a terminal every piece is written at once;
+// to a file or a pipe it goes through one 64 KiB buffer that is written out when
+// full, before the program waits (input, sleep, the start's poll), before
+// anything else is written to descriptors 1 and 2, at fork, exec and every way
+// out, and otherwise at most OUT_DELAY_MS after the first byte waiting in it.
+// A failed write is sticky: every later output call gets its error, and the run
+// reports lost output when it ends.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int OUT_DELAY_MS = 50;
+
+// Decides buffered or direct (standard output a terminal or not).
+void out_init();
+// n bytes of norvane-run's own: n, or -errno.
+int64_t out_put(const char* s, size_t n);
+// n bytes of the program's memory at p, copied once into the buffer: n,
+// -EFAULT (unreadable; the bytes before the bad one may have been written), or
+// -errno of a write.
+int64_t out_put_guest(const char* p, size_t n);
+// Writes out what waits; 0 or -errno (the sticky error).
+int out_flush();
+// The first write error (as -errno), or 0.
+int out_error();
+// From a fault handler or a thread ending the process: writes out what waits
+// without waiting for the buffer's lock for long.
+void out_flush_final();

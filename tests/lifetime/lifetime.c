@@ -1,0 +1,92 @@
+/* Ways a run ends, chosen by the first argument, for the lifetime tests:
+ * output kept, no process left behind, the terminal restored. */
+#include <sysgate.h>
+#include <termcalls.h>
+#include <nposix/sys/ioctl.h>
+#include <nposix/sys/mman.h>
+
+static int64_t out(const char* s) { return enter_syscall(SYS_OUTPUT, (uint64_t)s, 0, 0, 0, 0, 0); }
+
+/* A line every 200 ms, forever. */
+static int ticker(void) {
+    for (int i = 0;; i++) {
+        napi_Printf("tick %d\n", i);
+        napi_Sleep(200);
+    }
+}
+
+/* Children and grandchildren that wait a minute; main returns at once, or
+ * waits with them. */
+static int fork_tree(int depth, int wait) {
+    for (int d = 0; d < depth; d++)
+        if (napi_Fork() == 0) {
+            napi_Fork();
+            napi_Sleep(60000);
+            return 0;
+        }
+    if (wait) napi_Sleep(60000);
+    return 0;
+}
+
+/* Deep frames, each calling a service with a large frame of its own: the
+ * stack runs out inside the service. */
+#pragma clang diagnostic ignored "-Winfinite-recursion"
+__attribute__((noinline)) static int deep(int n) {
+    volatile char pad[2048];
+    pad[0] = (char)n;
+    napi_OutputSerial("");
+    return deep(n + 1) + pad[0];
+}
+
+int main(int argc, char** argv) {
+    char c = argc > 1 ? argv[1][0] : 0;
+    if (c == 't') return ticker();
+    if (c == 'f' || c == 'F') return fork_tree(3, c == 'F');
+    if (c == 'w') { /* writes until the output fails, then tells by its status */
+        for (int i = 0; i < 100000; i++)
+            if (out("a line of output that goes nowhere\n") < 0) return 7;
+        return 0;
+    }
+    if (c == 'W') { /* writes on whatever happens */
+        for (;;) napi_Output("a line of output that goes nowhere\n");
+    }
+    if (c == 'h') { /* one line, status 0 */
+        napi_Output("hello\n");
+        return 0;
+    }
+    if (c == 'o') { /* console and message lines in the order of the calls */
+        napi_Output("one\n");
+        napi_SendAppMessage("title", "two");
+        napi_Output("three\n");
+        napi_OutputSerial("four\n");
+        napi_Output("five\n");
+        return 0;
+    }
+    if (c == 's') {
+        napi_Output("before the overflow\n");
+        return deep(0);
+    }
+    if (c == 'g') { /* waits for a key with the terminal in raw mode */
+        napi_Output("waiting\n");
+        napi_Getch();
+        return 0;
+    }
+    if (c == 'i') { /* changes the terminal's settings and leaves them so */
+        char tio[60];
+        int on = 1;
+        struct winsize ws = {12, 34, 0, 0};
+        if (ioctl(0, TCGETS, tio) != 0) return 2;
+        tio[12] = 0; /* c_lflag: no echo, no line editing */
+        tio[13] = 0;
+        if (ioctl(0, TCSETS, tio) != 0 || ioctl(0, FIONBIO, &on) != 0 || ioctl(0, TIOCSWINSZ, &ws) != 0) return 3;
+        napi_Output("changed\n");
+        return 0;
+    }
+    if (c == 'm') { /* tries to unmap the pages around its arguments */
+        uint64_t at = (uint64_t)argv & ~(uint64_t)4095;
+        int r = munmap((void*)(at - 4096 * 4), 4096 * 8);
+        napi_Printf("munmap %d\n", r);
+        return 0;
+    }
+    return 9;
+}

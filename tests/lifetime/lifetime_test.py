@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""How a run ends: output kept and prompt, write errors reported, no process of
+the run left behind, the terminal as it was. One table of cases.
+
+lifetime_test.py NORVANE_RUN LIFETIME_IMAGE
+"""
+import os, pty, signal, subprocess, sys, tempfile, termios, time, fcntl, struct
+
+RUN, IMAGE = sys.argv[1], sys.argv[2]
+TAG = 'lifetime-%d' % os.getpid()  # names this test's processes (argv) for the leftover check
+failures = []
+
+
+def check(name, ok, detail=''):
+    if not ok:
+        failures.append(name)
+        print('FAIL %s %s' % (name, detail))
+
+
+def run_args(*args, extra=()):
+    return [RUN, *extra, IMAGE, *args, TAG]
+
+
+def leftovers():
+    """Processes still running with this test's tag in their command line."""
+    found = []
+    for pid in os.listdir('/proc'):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                if TAG.encode() in f.read():
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def no_leftovers(name):
+    for _ in range(50):  # processes being ended get a moment
+        if not leftovers():
+            return
+        time.sleep(0.1)
+    check(name + ': no process left', False, str(leftovers()))
+    for pid in leftovers():
+        os.kill(pid, signal.SIGKILL)
+
+
+def case_output_on_term():
+    """Killed by SIGTERM after a second: the ticks it printed are in the file."""
+    with tempfile.TemporaryFile() as f:
+        p = subprocess.Popen(run_args('t'), stdout=f, stderr=subprocess.DEVNULL)
+        time.sleep(1.1)
+        p.send_signal(signal.SIGTERM)
+        status = p.wait(10)
+        f.seek(0)
+        text = f.read().decode()
+    check('term: ends by SIGTERM', status == -signal.SIGTERM, str(status))
+    check('term: ticks kept', text.startswith('tick 0\ntick 1\ntick 2\n'), repr(text))
+    no_leftovers('term')
+
+
+def case_output_prompt():
+    """Through a pipe a line shows while the program sleeps, not at exit."""
+    p = subprocess.Popen(run_args('t'), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    start = time.monotonic()
+    line = p.stdout.readline()
+    took = time.monotonic() - start
+    p.send_signal(signal.SIGINT)
+    status = p.wait(10)
+    check('pipe: first line', line == b'tick 0\n', repr(line))
+    check('pipe: line before the end', took < 5, '%.1f s' % took)
+    check('pipe: ends by SIGINT', status == -signal.SIGINT, str(status))
+    no_leftovers('pipe')
+
+
+def case_write_errors():
+    """/dev/full: a program that checks gets the error; one that does not is
+    ended; both are told on standard error; a clean run stays clean."""
+    rows = [  # mode, expected status, message expected
+        ('w', 7, True),   # sees the error, exits with its own status
+        ('W', 1, True),   # writes on: ended
+        ('h', 1, True),   # one line, status 0, output lost at exit
+    ]
+    for mode, want, msg in rows:
+        with open('/dev/full', 'wb') as full:
+            r = subprocess.run(run_args(mode), stdout=full, stderr=subprocess.PIPE, timeout=30)
+        err = r.stderr.decode()
+        check('full %s: status' % mode, r.returncode == want, '%d %r' % (r.returncode, err))
+        check('full %s: message' % mode, ('output lost' in err and 'No space left on device' in err) == msg, err)
+    with tempfile.TemporaryFile() as f:
+        r = subprocess.run(run_args('h'), stdout=f, stderr=subprocess.PIPE, timeout=30)
+    check('file h: clean', r.returncode == 0 and r.stderr == b'', repr(r.stderr))
+
+
+def case_order():
+    """Console, message and serial lines reach one file in the order of the calls."""
+    with tempfile.TemporaryFile() as f:
+        subprocess.run(run_args('o'), stdout=f, stderr=f, timeout=30)
+        f.seek(0)
+        text = f.read().decode()
+    check('order', text == 'one\ntitle: two\nthree\nfour\nfive\n', repr(text))
+
+
+def case_fork_tree():
+    """A program that leaves a tree of sleeping processes behind: all end with the run."""
+    r = subprocess.run(run_args('f'), capture_output=True, timeout=60)
+    check('tree: status', r.returncode == 0, str(r.returncode))
+    no_leftovers('tree')
+    p = subprocess.Popen(run_args('F'), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    p.send_signal(signal.SIGTERM)
+    p.wait(10)
+    no_leftovers('tree killed')
+
+
+def case_start_host_gone():
+    """The console start's shell fails (scripted): the waiting process does not poll forever."""
+    start = time.monotonic()
+    r = subprocess.run(run_args('h', extra=('--answer', '7390=-2')), capture_output=True, timeout=60)
+    check('host gone: ends', time.monotonic() - start < 30)
+    check('host gone: main ran', b'hello' in r.stdout, repr(r.stdout))
+    no_leftovers('host gone')
+
+
+def case_service_overflow():
+    """The stack runs out inside a service: reported as such, earlier output kept."""
+    with tempfile.TemporaryFile() as f:
+        r = subprocess.run(run_args('s'), stdout=f, stderr=subprocess.PIPE, timeout=60)
+        f.seek(0)
+        text = f.read().decode()
+    err = r.stderr.decode()
+    check('overflow: status', r.returncode == 139, str(r.returncode))
+    check('overflow: named', 'stack overflow (SIGSEGV)' in err and 'while servicing system call 7427' in err, err)
+    check('overflow: not a bad pointer', 'bad pointer' not in err, err)
+    check('overflow: output kept', text == 'before the overflow\n', repr(text))
+
+
+def case_unmap_start_stack():
+    r = subprocess.run(run_args('m'), capture_output=True, timeout=30)
+    check('unmap own stack: refused', r.returncode == 0 and r.stdout == b'munmap -1\n', '%d %r %r' % (r.returncode, r.stdout, r.stderr))
+
+
+def tty_state(fd):
+    return termios.tcgetattr(fd), fcntl.fcntl(fd, fcntl.F_GETFL), fcntl.ioctl(fd, termios.TIOCGWINSZ, b'\0' * 8)
+
+
+def in_pty(args, until, then=None):
+    """Runs args on a new pseudo-terminal; after `until` shows, calls then(pid).
+    Returns the terminal's state before and after, and the exit status."""
+    master, slave = pty.openpty()
+    before = tty_state(slave)
+    p = subprocess.Popen(args, stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
+    seen = b''
+    deadline = time.monotonic() + 20
+    while until not in seen and time.monotonic() < deadline:
+        try:
+            seen += os.read(master, 4096)
+        except OSError:
+            break
+    if then:
+        then(p)
+    status = p.wait(20)
+    after = tty_state(slave)
+    os.close(master)
+    os.close(slave)
+    return before, after, status, seen
+
+
+def case_terminal():
+    """Killed while waiting for a key, or after changing the terminal: restored."""
+    for name, mode, until, then in [
+        ('getch killed', 'g', b'waiting', lambda p: (time.sleep(0.3), p.send_signal(signal.SIGTERM))),
+        ('settings left changed', 'i', b'changed', None),
+    ]:
+        before, after, status, seen = in_pty(run_args(mode), until, then)
+        check('terminal %s: ran' % name, until in seen, repr(seen))
+        check('terminal %s: restored' % name, before == after, '%r != %r' % (before, after))
+        no_leftovers('terminal ' + name)
+
+
+for case in [case_output_on_term, case_output_prompt, case_write_errors, case_order, case_fork_tree,
+             case_start_host_gone, case_service_overflow, case_unmap_start_stack, case_terminal]:
+    case()
+print('FAILED: ' + ', '.join(failures) if failures else 'ok')
+sys.exit(1 if failures else 0)
