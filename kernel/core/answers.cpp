@@ -3,6 +3,7 @@
 #include "core/answers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -28,14 +29,15 @@ bool scripted_answer(uint64_t nr, int64_t* v) {
 
 bool add_answers(const char* text) {
     char* end;
+    errno = 0;  // numbers out of range are refused, not saturated
     unsigned long long nr = strtoull(text, &end, 0);
-    if (end == text || *end != '=') return false;
+    if (end == text || *end != '=' || *text == '-' || errno == ERANGE) return false;
     Script s;
     const char* p = end + 1;
     for (;;) {
         // Negative values in decimal, or any 64-bit pattern (0x8000000000000002).
         long long v = *p == '-' ? strtoll(p, &end, 0) : (long long)strtoull(p, &end, 0);
-        if (end == p) return false;
+        if (end == p || errno == ERANGE) return false;
         s.values.push_back(v);
         if (*end == 0) break;
         if (*end != ',') return false;

@@ -101,13 +101,19 @@ int main(int argc, char** argv, char** envp) {
     g_image_arg = i;
     lifetime_init();
     if (!root_init(g_opt.root)) return 1;
-    if (!load_image(argv[i], &g_image)) return 1;
+    const char* image_path = argv[i];
+    if (!load_image(image_path, &g_image)) return 1;
     if (!windows_init()) return 1;
     if (g_opt.argv0) {
         argv[i] = (char*)g_opt.argv0;
         g_image.path = g_opt.argv0;  // fault reports name the program as it knows itself
     }
     process_init();
+    // An image handed over by descriptor (napi_Execve, napi_Run) is loaded:
+    // the descriptor is not the program's and would pile up along an exec chain.
+    int image_fd;
+    char rest;
+    if (sscanf(image_path, "/proc/self/fd/%d%c", &image_fd, &rest) == 1 && image_fd > 2) close(image_fd);
     out_init();
     run_image(argc - i, argv + i, envp);
 }

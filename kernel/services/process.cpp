@@ -198,16 +198,29 @@ int64_t sys_execve(const uint64_t a[6]) {
 // 7450 and 7439: another image of the root folder as a new process of this
 // run (norvane-run again, same options, norvane-run's environment). The
 // result is its process id.
+// A started image's windows go to --screenshot under names of their own,
+// FILE-runPID.png, not over its starter's FILE.png.
+void own_screenshots(std::vector<std::string>& args) {
+    for (size_t i = 0; i + 1 < args.size() && i < (size_t)g_image_arg; i++) {
+        if (args[i] != "--screenshot") continue;
+        std::string& f = args[i + 1];
+        size_t dot = f.size() >= 4 ? f.size() - 4 : f.size();
+        f.insert(dot, "-run" + std::to_string(getpid()));
+        return;
+    }
+}
+
 int64_t start_image(const char* path, const char* const* guest_argv) {
     std::vector<std::string> argv;
     if (int e = guest_strings(guest_argv, &argv)) return e;
     int fd = open_image(path);
     if (fd < 0) return fd;
     std::vector<std::string> args = image_command(fd, argv);
-    std::vector<char*> av = pointers(args);
     out_flush();
     pid_t pid = fork();
     if (pid == 0) {
+        own_screenshots(args);
+        std::vector<char*> av = pointers(args);
         fcntl(fd, F_SETFD, 0);
         int e = exec_unblocked("/proc/self/exe", av.data(), environ);
         fprintf(stderr, "norvane-run: cannot start %s: %s\n", path, strerror(-e));

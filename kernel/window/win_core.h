@@ -92,7 +92,7 @@ struct Input {
     int64_t x = 0, y = 0;  // position, or the key code in x
 };
 void post_input(const Input& in);
-void note_window_call();  // any window service: the program is busy
+void note_window_call(bool begin);  // a window service begins or ends: the program is busy
 void events_start();      // the input thread, once the first window exists
 
 // Screenshots (windows.cpp): the N-th window the program created (its handle

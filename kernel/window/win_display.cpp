@@ -7,6 +7,9 @@
 
 #include <wincalls.h>
 
+#include <sys/shm.h>
+#include <unistd.h>
+
 #include "window/win_dynlib.h"
 
 #include <atomic>
@@ -65,6 +68,21 @@ void create(uint64_t h) {
     g_by_id[sdl->SDL_GetWindowID(sw)] = h;
 }
 
+// SDL's X11 window surfaces share their pixels with the X server through
+// System V shared memory created readable and writable by every user; the
+// segments this process created are narrowed to its own user.
+void private_shm() {
+    struct shm_info info;
+    int last = shmctl(0, SHM_INFO, (struct shmid_ds*)&info);
+    for (int i = 0; i <= last; i++) {
+        struct shmid_ds ds;
+        int id = shmctl(i, SHM_STAT, &ds);
+        if (id < 0 || ds.shm_cpid != getpid() || (ds.shm_perm.mode & 077) == 0) continue;
+        ds.shm_perm.mode &= ~077u;
+        shmctl(id, IPC_SET, &ds);
+    }
+}
+
 void update(uint64_t h) {
     auto it = g_shown.find(h);
     if (it == g_shown.end()) return;
@@ -76,6 +94,8 @@ void update(uint64_t h) {
         compose(*w, pic);
     }
     SDL_Surface* screen = sdl->SDL_GetWindowSurface(it->second);
+    static std::set<SDL_Surface*> narrowed;
+    if (screen && narrowed.insert(screen).second) private_shm();  // a new surface may come with a new segment
     SDL_Surface* src = wrap(pic);
     if (screen && src) {
         sdl->SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);

@@ -12,6 +12,7 @@
 #include <wincalls.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -35,11 +37,15 @@ using Lock = std::lock_guard<std::mutex>;
 // never does (a busy loop, a wait in another call), these wall-clock periods
 // stand in: no napi_Sleep begun for SLEEPLESS_MS and no window call for QUIET_MS.
 constexpr int64_t QUIET_MS = 100, SLEEPLESS_MS = 1000;
+// An events file is at most 1 MiB; positions and menu entries at most 65535.
+constexpr off_t EVENTS_MAX = 1 << 20;
+constexpr int64_t COORD_MAX = 65535;
 
 std::mutex g_q_mu;
 std::condition_variable g_q_cv;
 std::deque<Input> g_queue;
-std::atomic<int64_t> g_last_call{0};
+std::atomic<int64_t> g_last_call{0};  // when a window call last began or ended
+std::atomic<int> g_in_calls{0};         // window calls under way (a slow one is not quiet)
 
 // The program's napi_Sleep calls (not those of a processor on the input thread).
 std::atomic<int> g_asleep{0};            // threads inside one now
@@ -201,7 +207,8 @@ Mark mark() { return {g_sleeps.load(), now_ms()}; }
 bool settled(const Mark& m) {
     int64_t now = now_ms();
     if (g_asleep > 0) return g_sleeps != m.sleeps || g_sleep_end - now >= QUIET_MS;
-    return now - g_last_sleep >= SLEEPLESS_MS && now - g_last_call >= QUIET_MS && now - m.at >= QUIET_MS;
+    return now - g_last_sleep >= SLEEPLESS_MS && g_in_calls == 0 && now - g_last_call >= QUIET_MS &&
+           now - m.at >= QUIET_MS;
 }
 
 void input_thread() {
@@ -279,7 +286,10 @@ void post_input(const Input& in) {
     g_q_cv.notify_one();
 }
 
-void note_window_call() { g_last_call = now_ms(); }
+void note_window_call(bool begin) {
+    g_in_calls += begin ? 1 : -1;
+    g_last_call = now_ms();
+}
 
 void events_start() {
     static std::once_flag once;
@@ -304,6 +314,13 @@ void sleep_end() {
 }
 
 bool load_events(const char* path) {
+    // A regular file of a sensible size: not a folder, not a device without end.
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > EVENTS_MAX) {
+        fprintf(stderr, "norvane-run: cannot read the events file %s (%s)\n", path,
+                stat(path, &st) != 0 ? strerror(errno) : !S_ISREG(st.st_mode) ? "not a regular file" : "larger than 1 MiB");
+        return false;
+    }
     std::ifstream f(path);
     if (!f) {
         fprintf(stderr, "norvane-run: cannot read the events file %s\n", path);
@@ -320,9 +337,10 @@ bool load_events(const char* path) {
         bool ok;
         const std::string& v = e.verb;
         if (v == "click" || v == "down" || v == "up" || v == "move" || v == "rclick")
-            ok = bool(in >> e.x >> e.y) && e.x >= 0 && e.y >= 0;
+            ok = bool(in >> e.x >> e.y) && e.x >= 0 && e.y >= 0 && e.x <= COORD_MAX && e.y <= COORD_MAX;
         else if (v == "menu")
-            ok = bool(in >> e.x >> e.y >> e.n) && e.x >= 0 && e.y >= 0 && e.n >= 0;
+            ok = bool(in >> e.x >> e.y >> e.n) && e.x >= 0 && e.y >= 0 && e.x <= COORD_MAX && e.y <= COORD_MAX &&
+                 e.n >= 0 && e.n <= COORD_MAX;
         else if (v == "key")
             ok = bool(in >> key) && (e.x = key_code(key)) >= 0;
         else if (v == "wait")

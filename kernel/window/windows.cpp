@@ -386,8 +386,10 @@ int64_t delete_menu(const uint64_t a[6]) {
 // scripted input waits until it is done.
 template <int64_t (*F)(const uint64_t*)>
 int64_t busy(const uint64_t a[6]) {
-    note_window_call();
-    return F(a);
+    note_window_call(true);
+    int64_t r = F(a);
+    note_window_call(false);
+    return r;
 }
 
 const Service rows[] = {

@@ -153,6 +153,13 @@ def main():
                 bad.append(f'the screen differs from the screenshot in {len(off)} pixels, first: ' +
                            ', '.join(f'({x},{y}) {got[y][x]} want {want[y][x]}' for x, y in off[:5]))
 
+        # Drawn by now: the window's pixels shared with the X server are the user's own.
+        with open('/proc/sysvipc/shm') as f:
+            for row in f.read().splitlines()[1:]:
+                col = row.split()
+                if int(col[4]) == prog.pid and int(col[2], 8) & 0o077:
+                    bad.append(f'shared memory segment {col[1]} of the window has mode {col[2]}')
+
         for action in a.do:
             verb, *args = action.split()
             if verb in ('click', 'rclick'):
