@@ -4,3 +4,9 @@ add_test(NAME lifetime.ends COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/lifetime
   $<TARGET_FILE:norvane-run> ${img_lifetime_IMAGE})
 add_test(NAME lifetime.bad_options COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/lifetime/bad_options.py
   $<TARGET_FILE:norvane-run> ${img_lifetime_IMAGE})
+# A window program's forked child runs windowless, prints and ends.
+kit_image(img_window_fork ${CMAKE_CURRENT_SOURCE_DIR}/lifetime/window_fork.c GUI)
+add_test(NAME lifetime.window_fork COMMAND python3 ${EXPECT} --exit 0
+  --out "parent: title 0\\nchild: title -1, new window -2\\n"
+  --err-has "a process forked from a window program cannot open windows"
+  -- $<TARGET_FILE:norvane-run> ${img_window_fork_IMAGE})

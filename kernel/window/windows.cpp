@@ -11,6 +11,7 @@
 #include <sysno.h>
 #include <wincalls.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 std::mutex g_win_mu;
@@ -36,6 +38,20 @@ constexpr uint64_t MAX_BUFFER = 1 << 26;  // pixels in one buffer call
 uint64_t g_next_handle = 1;
 
 using Lock = std::lock_guard<std::mutex>;
+
+// A process forked from a program that has windows has none: they, the live
+// display and the input thread stay with the parent. Its calls on them get
+// NAPI_WIN_BAD_HANDLE, a new window is refused and it writes no screenshots;
+// everything else works as in any process.
+bool g_forked;
+
+void forked_child() {
+    if (g_next_handle == 1 && !display_on()) return;  // never had windows: nothing to give up
+    new (&g_win_mu) std::mutex;  // the lock may have been held by a thread that did not come along
+    for (auto& entry : g_windows) (void)entry.second.release();  // the parent's, not freed here
+    g_windows.clear();
+    g_forked = true;
+}
 
 // The program's pointers are never trusted: texts and records are copied in
 // and results copied out with the checked guest-memory calls.
@@ -64,6 +80,12 @@ int64_t create_window(const uint64_t a[6]) {
         (nw.title && !text_arg((uint64_t)nw.title, &title, MAX_LABEL)))
         return NAPI_WIN_BAD_ARGUMENT;
     if (nw.width > (UINT32)MAX_SIDE || nw.height > (UINT32)MAX_SIDE) return NAPI_WIN_NO_MEMORY;
+    if (g_forked) {
+        static bool told;
+        if (!told) fprintf(stderr, "norvane-run: a process forked from a window program cannot open windows\n");
+        told = true;
+        return NAPI_WIN_BAD_ARGUMENT;
+    }
     {
         Lock l(g_win_mu);
         if (g_windows.size() >= MAX_WINDOWS) return NAPI_WIN_NO_MEMORY;
@@ -464,6 +486,7 @@ bool write_screenshots(const std::string& base) {
 }
 
 bool windows_init() {
+    pthread_atfork(nullptr, nullptr, forked_child);
     if (g_opt.screenshot) {
         std::string why = screenshot_problem(g_opt.screenshot);
         if (!why.empty()) {
@@ -481,7 +504,7 @@ bool windows_init() {
 
 // The program ends: its open windows go to --screenshot as they are shown.
 void run_exit_hooks() {
-    if (!g_opt.screenshot) return;
+    if (!g_opt.screenshot || g_forked) return;
     bool any;
     {
         Lock l(g_win_mu);

@@ -1,0 +1,22 @@
+/* napi_Fork in a program with a window: the child has no windows but runs,
+ * prints and ends; the parent keeps its window. */
+#include <sysgate.h>
+#include <termcalls.h>
+#include <wincalls.h>
+
+int main(void) {
+    HDLE win, other;
+    NWINDOW nw = {100, 80, "Forking", 0};
+    napi_CreateWindow(&win, &nw);
+    UINT64 pid = napi_Fork();
+    if (pid == 0) {
+        napi_Sleep(200); /* after the parent's line */
+        napi_Printf("child: title %d, new window %d\n", (int)enter_syscall(SYS_SETWINDOWTITLE, win, (UINT64) "x", 0, 0, 0, 0),
+                    (int)enter_syscall(SYS_CREATEWINDOW, (UINT64)&other, (UINT64)&nw, 0, 0, 0, 0));
+        return 3;
+    }
+    napi_Printf("parent: title %d\n", (int)enter_syscall(SYS_SETWINDOWTITLE, win, (UINT64) "y", 0, 0, 0, 0));
+    napi_Sleep(1000); /* the child ends first */
+    napi_CloseWindow(win);
+    return 0;
+}
