@@ -82,6 +82,14 @@ int main(int argc, char** argv) {
         napi_Output("changed\n");
         return 0;
     }
+    if (c == 'r') { /* a line, then the very next byte, then the next line */
+        char a[1024], b[1024];
+        int64_t na = enter_syscall(SYS_INPUT, (uint64_t)a, 0, 0, 0, 0, 0);
+        char key = napi_Getch();
+        int64_t nb = enter_syscall(SYS_INPUT, (uint64_t)b, 0, 0, 0, 0, 0);
+        napi_Printf("%d [%s] %c %d [%s]\n", (int)na, a, key, (int)nb, b);
+        return 0;
+    }
     if (c == 'm') { /* tries to unmap the pages around its arguments */
         uint64_t at = (uint64_t)argv & ~(uint64_t)4095;
         int r = munmap((void*)(at - 4096 * 4), 4096 * 8);

@@ -141,6 +141,21 @@ def case_unmap_start_stack():
     check('unmap own stack: refused', r.returncode == 0 and r.stdout == b'munmap -1\n', '%d %r %r' % (r.returncode, r.stdout, r.stderr))
 
 
+def case_input_then_byte():
+    """A line taken by napi_Input leaves the next byte to the next reader, from a
+    pipe and from a file alike."""
+    data = b'first line\nXsecond\nthird\n'
+    want = b'10 [first line] X 6 [second]\n'
+    r = subprocess.run(run_args('r'), input=data, capture_output=True, timeout=30)
+    check('input pipe', r.stdout == want, repr(r.stdout))
+    with tempfile.TemporaryFile() as f:
+        f.write(data)
+        f.seek(0)
+        r = subprocess.run(run_args('r'), stdin=f, capture_output=True, timeout=30)
+        check('input file', r.stdout == want, repr(r.stdout))
+        check('input file: offset after the lines taken', os.lseek(f.fileno(), 0, os.SEEK_CUR) == len(b'first line\nXsecond\n'))
+
+
 def tty_state(fd):
     return termios.tcgetattr(fd), fcntl.fcntl(fd, fcntl.F_GETFL), fcntl.ioctl(fd, termios.TIOCGWINSZ, b'\0' * 8)
 
@@ -180,7 +195,7 @@ def case_terminal():
 
 
 for case in [case_output_on_term, case_output_prompt, case_write_errors, case_order, case_fork_tree,
-             case_start_host_gone, case_service_overflow, case_unmap_start_stack, case_terminal]:
+             case_start_host_gone, case_input_then_byte, case_service_overflow, case_unmap_start_stack, case_terminal]:
     case()
 print('FAILED: ' + ', '.join(failures) if failures else 'ok')
 sys.exit(1 if failures else 0)
