@@ -250,6 +250,7 @@ struct Proc {
     char state;
     std::string name;
     uint64_t threads, rss_pages, cpu;
+    uint64_t start;  // clock ticks after boot: with pid, names one process for good
 };
 
 // One process from /proc/<pid>/stat; false once it has gone.
@@ -277,6 +278,7 @@ bool read_proc(pid_t pid, Proc* p) {
     p->threads = f[17];
     p->rss_pages = f[21];
     p->cpu = f[36];
+    p->start = f[19];
     return true;
 }
 
@@ -342,6 +344,18 @@ int64_t sys_gettasklist(const uint64_t a[6]) {
     return (int64_t)tasks.size();
 }
 
+// Kills the process that the listing saw as pid, not one that took its number
+// since: the pidfd holds on to one process, its start time says which.
+void kill_same(pid_t pid, const std::vector<Proc>& seen) {
+    auto was = std::find_if(seen.begin(), seen.end(), [&](const Proc& p) { return p.pid == pid; });
+    int fd = (int)syscall(SYS_pidfd_open, pid, 0);
+    if (fd < 0) return;
+    Proc now;
+    if (was != seen.end() && read_proc(pid, &now) && now.start == was->start)
+        syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+    close(fd);
+}
+
 // 7449: a process of this run and every process below it; no other process
 // of the machine. 0, -ESRCH (none such), -EPERM (not of this run).
 int64_t sys_killprocess(const uint64_t a[6]) {
@@ -357,7 +371,7 @@ int64_t sys_killprocess(const uint64_t a[6]) {
             if (doomed.count(p.ppid) && doomed.insert(p.pid).second) grew = true;
     }
     bool self = doomed.erase(getpid());  // this process last
-    for (pid_t p : doomed) kill(p, SIGKILL);
+    for (pid_t p : doomed) kill_same(p, tasks);
     for (pid_t p : doomed) {
         std::unique_lock<std::mutex> hold(g_started_lock);
         if (g_started.erase(p)) {

@@ -7,7 +7,9 @@
 #include <wincalls.h>
 
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -34,10 +36,21 @@ bool slurp(const char* path, std::string* out) {
     return true;
 }
 
-bool load_font(Font& f, const char* path) {
-    if (!slurp(path, &f.data) ||
-        !stbtt_InitFont(&f.info, (const unsigned char*)f.data.data(), stbtt_GetFontOffsetForIndex((const unsigned char*)f.data.data(), 0))) {
-        fprintf(stderr, "norvane-run: cannot read the font %s (install fonts-dejavu-core and fonts-font-awesome); nothing is drawn with it\n", path);
+// A font that cannot be had for lack of descriptors or memory is tried again
+// on next use; a missing or broken one is reported once and left alone.
+bool transient(int e) { return e == EMFILE || e == ENFILE || e == ENOMEM; }
+
+bool load_font(Font& f, const char* path, bool* retry) {
+    errno = 0;
+    bool read = slurp(path, &f.data);
+    int e = errno;
+    *retry = !read && transient(e);
+    if (!read || !stbtt_InitFont(&f.info, (const unsigned char*)f.data.data(),
+                                 stbtt_GetFontOffsetForIndex((const unsigned char*)f.data.data(), 0))) {
+        if (*retry)
+            fprintf(stderr, "norvane-run: cannot read the font %s now: %s; text is not drawn until it can be\n", path, strerror(e));
+        else
+            fprintf(stderr, "norvane-run: cannot read the font %s (install fonts-dejavu-core and fonts-font-awesome); nothing is drawn with it\n", path);
         return false;
     }
     return f.ok = true;
@@ -46,7 +59,8 @@ bool load_font(Font& f, const char* path) {
 Font& text_font() {
     static Font f;
     static bool tried = false;
-    if (!tried) tried = true, load_font(f, TEXT_FONT);
+    bool retry = false;
+    if (!tried) load_font(f, TEXT_FONT, &retry), tried = !retry;
     return f;
 }
 
@@ -159,7 +173,8 @@ int64_t draw_text(Canvas& p, int64_t x, int64_t y, const char* s, uint32_t size,
 int64_t draw_named_graphic(Canvas& p, int64_t x, int64_t y, uint32_t width, const std::string& name, bool transparent) {
     static Font fa;
     static bool tried = false;
-    if (!tried) tried = true, load_font(fa, FA_FONT);
+    bool retry = false;
+    if (!tried) load_font(fa, FA_FONT, &retry), tried = !retry;
     if (width == 0 || width > (uint32_t)MAX_SIDE) return NAPI_WIN_BAD_ARGUMENT;
     if (!fa.ok) return NAPI_WIN_NO_FILE;
     std::string key = name;
