@@ -34,18 +34,44 @@ constexpr uint64_t PATH_ONLY_FLAGS = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEX
 
 // openat2 inside the root. Flags and mode are reduced to what open(2) would
 // use, since openat2 rejects what open(2) silently ignores.
-int resolve(const char* path, int flags, mode_t mode) {
+int resolve_from(int base, uint64_t resolve, const char* path, int flags, mode_t mode) {
     struct open_how how = {};
     how.flags = (uint64_t)(unsigned)flags & OPEN_FLAGS;
     if (how.flags & O_PATH) how.flags &= PATH_ONLY_FLAGS;
     if ((how.flags & O_CREAT) || (how.flags & O_TMPFILE) == O_TMPFILE) how.mode = mode & 07777;
-    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+    how.resolve = resolve | RESOLVE_NO_MAGICLINKS;
     for (int tries = 0;; tries++) {
-        long fd = syscall(SYS_openat2, g_root, path, &how, sizeof how);
+        long fd = syscall(SYS_openat2, base, path, &how, sizeof how);
         if (fd >= 0) return (int)fd;
         // EAGAIN: a rename raced with "..": the kernel asks for a retry.
         if (errno != EAGAIN || tries == 8) return -errno;
     }
+}
+
+int resolve(const char* path, int flags, mode_t mode) { return resolve_from(g_root, RESOLVE_IN_ROOT, path, flags, mode); }
+
+// Whether the folder dirfd lies inside the root, found by going up through
+// ".." until the root (inside) or the top of the host's tree (outside). For
+// folders too deep for their host path to be read.
+bool inside_root(int dirfd) {
+    struct stat root, at;
+    if (fstat(g_root, &root) != 0) return false;
+    int cur = fcntl(dirfd, F_DUPFD_CLOEXEC, 100);
+    for (int depth = 0; cur >= 0 && depth < 65536; depth++) {
+        if (fstat(cur, &at) != 0) break;
+        if (at.st_dev == root.st_dev && at.st_ino == root.st_ino) {
+            close(cur);
+            return true;
+        }
+        int up = openat(cur, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat above;
+        bool top = up < 0 || fstat(up, &above) != 0 || (above.st_dev == at.st_dev && above.st_ino == at.st_ino);
+        close(cur);
+        cur = top ? -1 : up;
+        if (top && up >= 0) close(up);
+    }
+    if (cur >= 0) close(cur);
+    return false;
 }
 
 // Where a folder descriptor of the program lies, as a path inside the root;
@@ -84,9 +110,16 @@ int open_in_root(int dirfd, const char* path, int flags, mode_t mode) {
     if (fstat(dirfd, &st) != 0) return -errno;
     if (!S_ISDIR(st.st_mode)) return -ENOTDIR;
     std::string where;
-    if (int e = place_in_root(dirfd, &where)) return e;
+    int e = place_in_root(dirfd, &where);
     std::string full = where.empty() ? std::string(path) : where + "/" + path;
-    if (full.size() >= PATH_MAX) return -ENAMETOOLONG;
+    if (e == -ENAMETOOLONG || (e == 0 && full.size() >= PATH_MAX)) {
+        // Too deep to name from the root: resolved from the folder itself, kept
+        // beneath it. A path that must climb above it cannot be served here.
+        if (!inside_root(dirfd)) return -EXDEV;
+        int fd = resolve_from(dirfd, RESOLVE_BENEATH, path, flags, mode);
+        return fd == -EXDEV ? -ENAMETOOLONG : fd;
+    }
+    if (e) return e;
     return resolve(full.c_str(), flags, mode);
 }
 
