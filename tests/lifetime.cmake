@@ -10,3 +10,7 @@ add_test(NAME lifetime.window_fork COMMAND python3 ${EXPECT} --exit 0
   --out "parent: title 0\\nchild: title -1, new window -2\\n"
   --err-has "a process forked from a window program cannot open windows"
   -- $<TARGET_FILE:norvane-run> ${img_window_fork_IMAGE})
+# The font is read again once descriptors are free.
+kit_image(img_font_fds ${CMAKE_CURRENT_SOURCE_DIR}/lifetime/font_fds.c GUI)
+add_test(NAME lifetime.font_fds COMMAND python3 ${EXPECT} --exit 0 --out "starved -3, then 0\\n"
+  --err-has "Too many open files" -- prlimit --nofile=256:256 $<TARGET_FILE:norvane-run> ${img_font_fds_IMAGE})
