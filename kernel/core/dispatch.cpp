@@ -11,6 +11,7 @@
 
 #include <ucontext.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,8 +20,16 @@ namespace {
 
 constexpr uint64_t MAX_NR = 8192;
 const Service* g_by_nr[MAX_NR];
-bool g_reported[MAX_NR];
-thread_local int64_t t_current_nr = -1;  // the call being serviced on this thread
+// Unknown numbers already reported (any thread may report one, once).
+std::atomic<bool> g_reported[MAX_NR];
+
+// The call being serviced on this thread.
+struct CurrentCall {
+    int64_t nr = -1;
+    const uint64_t* args = nullptr;
+    uint64_t start_us = 0;
+};
+thread_local CurrentCall t_current;
 
 // The function that made a trapped call: the gate's caller when the call came
 // through enter_syscall (its return address is on top of the stack).
@@ -42,32 +51,35 @@ void build_index() {
 
 const Service* find_service(uint64_t nr) { return nr < MAX_NR ? g_by_nr[nr] : nullptr; }
 
-int64_t current_call() { return t_current_nr; }
+int64_t current_call() { return t_current.nr; }
+
+const uint64_t* current_args() { return t_current.args; }
+
+uint64_t current_call_start() { return t_current.start_us; }
 
 // Services call nr. The caller's address, needed only to report an unknown
 // number, is `caller`, or is worked out from the trapped registers `g`.
 int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller, const long long* g) {
     const Service* s = find_service(nr);
+    uint64_t start = trace_clock();
     int64_t r;
     if (scripted_answer(nr, &r)) {
-        trace(nr, a, s, true, r, true);
+        trace(nr, a, s, {true, r, true, start});
         return r;
     }
     if (!s) {
-        if (nr >= MAX_NR || !g_reported[nr]) {
-            if (nr < MAX_NR) g_reported[nr] = true;
+        if (nr >= MAX_NR || !g_reported[nr].exchange(true)) {
             char w[160];
             fprintf(stderr, "norvane-run: unknown system call %lu (0x%lx) from %s; answered ENOSYS\n",
                     (unsigned long)nr, (unsigned long)nr, code_place(g ? caller_pc(g) : caller, w, sizeof w));
         }
-        trace(nr, a, s, true, -ENOSYS, false);
+        trace(nr, a, s, {true, -ENOSYS, false, start});
         return -ENOSYS;
     }
-    int64_t saved = t_current_nr;
-    t_current_nr = (int64_t)nr;
+    CurrentCall outer = t_current;  // a window message processor may call while another call runs
+    t_current = {(int64_t)nr, a, start};
     r = s->fn(a);
-    t_current_nr = saved;
-    trace(nr, a, s, true, r, false);
+    t_current = outer;
+    trace(nr, a, s, {true, r, false, start});
     return r;
 }
-

@@ -12,5 +12,8 @@ const Service* find_service(uint64_t nr);
 // and answered -ENOSYS). `caller` is the calling address for that report; when
 // 0 and g is given, it is worked out from the trapped registers.
 int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller, const long long* g = nullptr);
-// The call being serviced on this thread, or -1.
+// The call being serviced on this thread, or -1, and its six arguments (or null).
 int64_t current_call();
+const uint64_t* current_args();
+// When it began (trace_clock()).
+uint64_t current_call_start();

@@ -5,6 +5,7 @@
 #include "core/lifetime.h"
 #include "core/options.h"
 #include "core/run.h"
+#include "core/trace.h"
 #include "host/message.h"
 #include "host/output.h"
 #include "host/root.h"
@@ -30,6 +31,8 @@ static const char usage[] =
     "  --root DIR            the folder the program sees as \"/\" (default: the current folder)\n"
     "  --trace FILE|-        write one line per system call to FILE (- for standard error)\n"
     "  --trace-format raw    trace lines as hex: number, six arguments, result\n"
+    "  --trace-format json   trace events (one per call, with its time and duration) for\n"
+    "                        trace viewers such as Perfetto (ui.perfetto.dev)\n"
     "  --answer NR=V1,V2...  answer the next calls of NR with V1, V2, ... (the last repeats)\n"
     "                        instead of servicing them\n"
     "  --argv0 NAME          the program's argv[0] (default: the image path as given)\n"
@@ -71,8 +74,10 @@ int main(int argc, char** argv, char** envp) {
             if (g_opt.trace_fd < 0) die("cannot open the trace file %s", f);
         } else if (!strcmp(o, "--trace-format")) {
             const char* f = need_value(argc, argv, i);
-            if (strcmp(f, "raw") && strcmp(f, "text")) die("unknown trace format %s (raw or text)", f);
-            g_opt.trace_raw = !strcmp(f, "raw");
+            if (!strcmp(f, "raw")) g_opt.trace_format = TraceFormat::Raw;
+            else if (!strcmp(f, "text")) g_opt.trace_format = TraceFormat::Text;
+            else if (!strcmp(f, "json")) g_opt.trace_format = TraceFormat::Json;
+            else die("unknown trace format %s (text, raw or json)", f);
         } else if (!strcmp(o, "--answer")) {
             const char* answers = need_value(argc, argv, i);
             if (!add_answers(answers)) die("bad --answer %s (expected NR=V1,V2,...)", answers);
@@ -115,5 +120,6 @@ int main(int argc, char** argv, char** envp) {
     char rest;
     if (sscanf(image_path, "/proc/self/fd/%d%c", &image_fd, &rest) == 1 && image_fd > 2) close(image_fd);
     out_init();
+    trace_start(g_image.path);
     run_image(argc - i, argv + i, envp);
 }

@@ -1,10 +1,12 @@
 // norvane-run's command line: the options and where the image path lies in it.
 #pragma once
 
+enum class TraceFormat { Text, Raw, Json };
+
 struct KernelOptions {
     const char* root = ".";          // the folder the program sees as "/"
     int trace_fd = -1;               // where --trace writes, or -1
-    bool trace_raw = false;          // --trace-format raw
+    TraceFormat trace_format = TraceFormat::Text;  // --trace-format text|raw|json
     bool trap_gate = false;          // --trap-gate: leave the gate unpatched, every call goes through the trap
     const char* serial_path = nullptr;  // --serial FILE (default: standard error)
     bool display = false;            // --display: windows are shown live (else kept headless)

@@ -1,11 +1,22 @@
-// --trace: one line per call, as text or raw hex.
+// --trace: one record per call, as text, raw hex or JSON trace events.
 #pragma once
 #include <cstdint>
 
 #include "core/service.h"
 
-// The line of call nr with arguments a, serviced by s (or null: unknown);
-// with its result r when has_result; scripted marks an --answer result.
-void trace(uint64_t nr, const uint64_t a[6], const Service* s, bool has_result, int64_t r, bool scripted);
-// Writes the trace line of a call that does not return (exit, exec), before it ends.
-void trace_noreturn(uint64_t nr, const uint64_t a[6]);
+struct TraceResult {
+    bool has;          // false: the call does not return (exit, exec)
+    int64_t value;
+    bool scripted;     // an --answer result
+    uint64_t start_us; // when the call began (trace_clock), for JSON events
+};
+
+// Now, in microseconds, when the trace needs call durations; else 0.
+uint64_t trace_clock();
+// The record of call nr with arguments a, serviced by s (or null: unknown).
+void trace(uint64_t nr, const uint64_t a[6], const Service* s, const TraceResult& result);
+// Writes the record of the call being serviced on this thread, which does
+// not return (exit, exec), before it ends.
+void trace_noreturn();
+// Before the image runs: a JSON trace names the process and marks its start.
+void trace_start(const char* image);

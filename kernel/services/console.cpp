@@ -55,9 +55,9 @@ int64_t write_text(int fd, const char* p, const char* suffix) {
     return (int64_t)len;
 }
 
-int64_t sys_output(const uint64_t a[6]) { return write_text(1, (const char*)a[0], ""); }
-int64_t sys_printline(const uint64_t a[6]) { return write_text(1, (const char*)a[0], "\n"); }
-int64_t sys_endline(const uint64_t*) { return out_put("\n", 1); }
+Errno sys_output(GuestStr text) { return write_text(1, text.p, ""); }
+Errno sys_printline(GuestStr text) { return write_text(1, text.p, "\n"); }
+Errno sys_endline() { return out_put("\n", 1); }
 
 // One byte of standard input: 0-255, or END_OF_INPUT. Unbuffered, so that
 // nothing after the byte is taken from a later reader (another image, read(0)).
@@ -118,8 +118,8 @@ ssize_t read_piece(char* buf, size_t max) {
 
 // A line without its "\n" (or "\r\n") into the caller's buffer, cut at
 // INPUT_MAX characters (the rest of the line is read and dropped); the result
-// is the number of characters stored.
-int64_t sys_input(const uint64_t a[6]) {
+// is the number of characters stored (END_OF_INPUT, -EFAULT).
+Value sys_input(GuestPtr<char> buf) {
     out_flush();  // a prompt is shown before the program waits for input
     char line[INPUT_MAX + 1], piece[INPUT_MAX + 1];
     size_t n = 0;
@@ -136,16 +136,16 @@ int64_t sys_input(const uint64_t a[6]) {
     }
     if (!any) {
         char none = 0;
-        return guest_write((void*)a[0], &none, 1) ? -EFAULT : END_OF_INPUT;
+        return guest_write(buf.p, &none, 1) ? -EFAULT : END_OF_INPUT;
     }
     if (n && line[n - 1] == '\r' && newline) n--;
     line[n] = 0;
-    return guest_write((void*)a[0], line, n + 1) ? -EFAULT : (int64_t)n;
+    return guest_write(buf.p, line, n + 1) ? -EFAULT : (int64_t)n;
 }
 
 // One key: from a terminal as soon as it is pressed (no echo, no waiting for
 // Enter; the terminal's settings are restored at once); otherwise the next byte.
-int64_t sys_getch(const uint64_t*) {
+Value sys_getch() {
     struct termios saved;
     if (!isatty(0) || tcgetattr(0, &saved) != 0) return read_byte();
     struct termios raw = saved;
@@ -172,20 +172,20 @@ int serial_fd() {
     return fd;
 }
 
-int64_t sys_serial(const uint64_t a[6]) {
+Errno sys_serial(GuestStr text) {
     int fd = serial_fd();
     if (fd < 0) return fd;
-    return write_text(fd, (const char*)a[0], "");
+    return write_text(fd, text.p, "");
 }
 
 const Service rows[] = {
-    {SYS_OUTPUT, "output", sys_output, "s-----"},
-    {SYS_INPUT, "input", sys_input, "x-----"},
-    {SYS_GETCH, "getch", sys_getch, "------"},
-    {SYS_ENDLINE, "endline", sys_endline, "------"},
-    {SYS_PRINTLINE, "printline", sys_printline, "s-----"},
-    {SYS_OUTPUTREST, "output_rest", sys_output, "s-----"},
-    {SYS_OUTPUTSERIAL, "output_serial", sys_serial, "s-----"},
+    SERVICE(SYS_OUTPUT, "output", sys_output),
+    SERVICE(SYS_INPUT, "input", sys_input),
+    SERVICE(SYS_GETCH, "getch", sys_getch),
+    SERVICE(SYS_ENDLINE, "endline", sys_endline),
+    SERVICE(SYS_PRINTLINE, "printline", sys_printline),
+    SERVICE(SYS_OUTPUTREST, "output_rest", sys_output),
+    SERVICE(SYS_OUTPUTSERIAL, "output_serial", sys_serial),
 };
 
 }  // namespace

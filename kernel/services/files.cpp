@@ -46,8 +46,8 @@ void close_keep(int fd) {
 }
 
 // Opens a regular file of the program (never blocks on a FIFO).
-int open_regular(uint64_t path, int flags, struct stat* st) {
-    int fd = root_open((const char*)path, flags | O_NONBLOCK | O_CLOEXEC, 0);
+int open_regular(const char* path, int flags, struct stat* st) {
+    int fd = root_open(path, flags | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return fd;
     int e = fstat(fd, st) != 0 ? errno : S_ISDIR(st->st_mode) ? EISDIR : !S_ISREG(st->st_mode) ? EINVAL : 0;
     if (e) {
@@ -92,9 +92,9 @@ int sync_folder(int pathfd) {
 
 // 7387: the whole file, read into fresh memory, recorded in an NFILE that
 // shares that memory. Null on any failure.
-int64_t sys_openfile(const uint64_t a[6]) {
+Value sys_openfile(GuestStr path) {
     struct stat st;
-    int fd = open_regular(a[0], O_RDONLY, &st);
+    int fd = open_regular(path.p, O_RDONLY, &st);
     if (fd < 0) return 0;
     uint64_t len = (uint64_t)st.st_size;
     size_t total = sizeof(NFILE) + len + 1;
@@ -119,9 +119,9 @@ int64_t sys_openfile(const uint64_t a[6]) {
 }
 
 // 7388: only a record 7387 handed out and not yet released is freed.
-int64_t sys_closefile(const uint64_t a[6]) {
+Errno sys_closefile(Bits file) {
     std::lock_guard<std::mutex> hold(g_nfiles_lock);
-    auto it = g_nfiles.find(a[0]);
+    auto it = g_nfiles.find(file.v);
     if (it == g_nfiles.end()) return -EINVAL;
     munmap((void*)it->first, it->second);
     g_nfiles.erase(it);
@@ -133,8 +133,8 @@ struct Entry {
     UINT64 length, type;
 };
 
-int list_folder(uint64_t path, std::vector<Entry>* out) {
-    int fd = root_open((const char*)path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+int list_folder(const char* path, std::vector<Entry>* out) {
+    int fd = root_open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return fd;
     DIR* d = fdopendir(fd);
     if (!d) {
@@ -164,12 +164,12 @@ int list_folder(uint64_t path, std::vector<Entry>* out) {
 // name order, without "." and "..") are written up to that capacity and
 // *count gets the number written; a capacity of 0 writes nothing and sets
 // *count to the number of entries. The result is the number of entries.
-int64_t sys_searchfile(const uint64_t a[6]) {
-    UINT32* countp = (UINT32*)a[1];
+Errno sys_searchfile(GuestStr path, GuestPtr<UINT32> count_arg, GuestPtr<DirNode> dir) {
+    UINT32* countp = count_arg.p;
     UINT32 cap;
     if (guest_read(&cap, countp, sizeof cap)) return -EFAULT;
     std::vector<Entry> entries;
-    int r = list_folder(a[0], &entries);
+    int r = list_folder(path.p, &entries);
     UINT32 count = 0;
     if (r == 0) {
         if (entries.size() > UINT32_MAX) r = -EOVERFLOW;
@@ -183,7 +183,7 @@ int64_t sys_searchfile(const uint64_t a[6]) {
                 nodes[i].length = entries[i].length;
                 nodes[i].filetype = entries[i].type;
             }
-            if (guest_write((void*)a[2], nodes.data(), count * sizeof(DirNode))) r = -EFAULT;
+            if (guest_write(dir.p, nodes.data(), count * sizeof(DirNode))) r = -EFAULT;
         }
     }
     if (r) count = 0;
@@ -192,9 +192,9 @@ int64_t sys_searchfile(const uint64_t a[6]) {
 }
 
 // 7420: a new empty file; an existing name is an error (EEXIST), never emptied.
-int64_t sys_createfile(const uint64_t a[6]) {
+Errno sys_createfile(GuestStr path) {
     char leaf[NAME_MAX + 1];
-    int dir = root_parent(-100, (const char*)a[0], leaf);
+    int dir = root_parent(-100, path.p, leaf);
     if (dir < 0) return dir;
     int fd = openat(dir, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     int r = fd < 0 ? -errno : 0;
@@ -209,31 +209,31 @@ int64_t sys_createfile(const uint64_t a[6]) {
 }
 
 // 7421, 7425, 7444: one change of a name in its folder.
-int64_t change_name(uint64_t path, int (*change)(int dir, const char* leaf)) {
+int64_t change_name(GuestStr path, int (*change)(int dir, const char* leaf)) {
     char leaf[NAME_MAX + 1];
-    int dir = root_parent(-100, (const char*)path, leaf);
+    int dir = root_parent(-100, path.p, leaf);
     if (dir < 0) return dir;
     int r = change(dir, leaf) == 0 ? sync_folder(dir) : -errno;
     close(dir);
     return r;
 }
 
-int64_t sys_deletefile(const uint64_t a[6]) {
-    return change_name(a[0], [](int dir, const char* leaf) { return unlinkat(dir, leaf, 0); });
+Errno sys_deletefile(GuestStr path) {
+    return change_name(path, [](int dir, const char* leaf) { return unlinkat(dir, leaf, 0); });
 }
-int64_t sys_makedir(const uint64_t a[6]) {
-    return change_name(a[0], [](int dir, const char* leaf) { return mkdirat(dir, leaf, 0755); });
+Errno sys_makedir(GuestStr path) {
+    return change_name(path, [](int dir, const char* leaf) { return mkdirat(dir, leaf, 0755); });
 }
-int64_t sys_removedir(const uint64_t a[6]) {
-    return change_name(a[0], [](int dir, const char* leaf) { return unlinkat(dir, leaf, AT_REMOVEDIR); });
+Errno sys_removedir(GuestStr path) {
+    return change_name(path, [](int dir, const char* leaf) { return unlinkat(dir, leaf, AT_REMOVEDIR); });
 }
 
 // 7422: an existing new name is an error (EEXIST), never replaced.
-int64_t sys_renamefile(const uint64_t a[6]) {
+Errno sys_renamefile(GuestStr old_path, GuestStr new_path) {
     char from_leaf[NAME_MAX + 1], to_leaf[NAME_MAX + 1];
-    int from = root_parent(-100, (const char*)a[0], from_leaf);
+    int from = root_parent(-100, old_path.p, from_leaf);
     if (from < 0) return from;
-    int to = root_parent(-100, (const char*)a[1], to_leaf);
+    int to = root_parent(-100, new_path.p, to_leaf);
     if (to < 0) {
         close(from);
         return to;
@@ -250,14 +250,14 @@ int64_t sys_renamefile(const uint64_t a[6]) {
 
 // 7423: up to size bytes from offset into the caller's buffer; the result is
 // the number read, fewer at the end of the file.
-int64_t sys_readfile(const uint64_t a[6]) {
-    uint64_t size = a[2], off = a[3];
+Errno sys_readfile(GuestStr path, Bits buf, uint64_t size, Bits offset) {
+    uint64_t off = offset.v;
     if (off > (uint64_t)INT64_MAX) return -EINVAL;
     struct stat st;
-    int fd = open_regular(a[0], O_RDONLY, &st);
+    int fd = open_regular(path.p, O_RDONLY, &st);
     if (fd < 0) return fd;
     // The host kernel checks every byte of the buffer it fills.
-    int64_t r = pread_all(fd, (char*)a[1], std::min(size, (uint64_t)INT64_MAX - off), off);
+    int64_t r = pread_all(fd, (char*)buf.v, std::min(size, (uint64_t)INT64_MAX - off), off);
     close(fd);
     return r;
 }
@@ -265,15 +265,15 @@ int64_t sys_readfile(const uint64_t a[6]) {
 // 7424: size bytes from the caller's buffer into the file at offset (a gap
 // after the old end reads as zeros); the result is size. The file must exist.
 // On failure the covered bytes and the old length are put back.
-int64_t sys_writefile(const uint64_t a[6]) {
-    uint64_t size = a[2], off = a[3];
+Errno sys_writefile(GuestStr path, GuestPtr<const char> buf, uint64_t size, Bits offset) {
+    uint64_t off = offset.v;
     if (off > (uint64_t)INT64_MAX || size > (uint64_t)INT64_MAX - off) return -EFBIG;
     // The data first: a bad buffer fails before the file is touched.
     std::unique_ptr<char, decltype(&free)> data((char*)malloc(size ? size : 1), free);
     if (!data) return -ENOMEM;
-    if (guest_read(data.get(), (const void*)a[1], size)) return -EFAULT;
+    if (guest_read(data.get(), buf.p, size)) return -EFAULT;
     struct stat st;
-    int fd = open_regular(a[0], O_RDWR, &st);
+    int fd = open_regular(path.p, O_RDWR, &st);
     if (fd < 0 || size == 0) {
         if (fd >= 0) close(fd);
         return fd < 0 ? fd : 0;
@@ -304,16 +304,16 @@ int64_t sys_writefile(const uint64_t a[6]) {
 }
 
 const Service rows[] = {
-    {SYS_OPENFILE, "openfile", sys_openfile, "s-----"},
-    {SYS_CLOSEFILE, "closefile", sys_closefile, "x-----"},
-    {SYS_SEARCHFILE, "searchfile", sys_searchfile, "sxx---"},
-    {SYS_CREATEFILE, "createfile", sys_createfile, "s-----"},
-    {SYS_DELETEFILE, "deletefile", sys_deletefile, "s-----"},
-    {SYS_RENAMEFILE, "renamefile", sys_renamefile, "ss----"},
-    {SYS_READFILE, "readfile", sys_readfile, "sxux--"},
-    {SYS_WRITEFILE, "writefile", sys_writefile, "sxux--"},
-    {SYS_MAKEDIR, "mkdir", sys_makedir, "s-----"},
-    {SYS_REMOVEDIR, "rmdir", sys_removedir, "s-----"},
+    SERVICE(SYS_OPENFILE, "openfile", sys_openfile),
+    SERVICE(SYS_CLOSEFILE, "closefile", sys_closefile),
+    SERVICE(SYS_SEARCHFILE, "searchfile", sys_searchfile),
+    SERVICE(SYS_CREATEFILE, "createfile", sys_createfile),
+    SERVICE(SYS_DELETEFILE, "deletefile", sys_deletefile),
+    SERVICE(SYS_RENAMEFILE, "renamefile", sys_renamefile),
+    SERVICE(SYS_READFILE, "readfile", sys_readfile),
+    SERVICE(SYS_WRITEFILE, "writefile", sys_writefile),
+    SERVICE(SYS_MAKEDIR, "mkdir", sys_makedir),
+    SERVICE(SYS_REMOVEDIR, "rmdir", sys_removedir),
 };
 
 }  // namespace

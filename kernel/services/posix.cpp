@@ -85,18 +85,18 @@ int64_t adopt(int fd) {
 
 // --- files and metadata ----------------------------------------------------
 
-int64_t sys_open(const uint64_t a[6]) { return adopt(open_guest(AT_FDCWD, (const char*)a[0], (int)a[1], (mode_t)a[2])); }
-
-int64_t sys_openat(const uint64_t a[6]) {
-    return adopt(open_guest((int)a[0], (const char*)a[1], (int)a[2], (mode_t)a[3]));
+Errno sys_open(GuestStr path, Bits flags, Bits mode) {
+    return adopt(open_guest(AT_FDCWD, path.p, (int)flags.v, (mode_t)mode.v));
 }
 
-int64_t sys_close(const uint64_t a[6]) {
-    int fd = (int)a[0];
-    if (!guest_fd_ok(fd)) return -EBADF;
-    guest_fd_remove(fd);
-    g_masters.erase(fd);
-    return result(close(fd));
+Errno sys_openat(int dirfd, GuestStr path, Bits flags, Bits mode) {
+    return adopt(open_guest(dirfd, path.p, (int)flags.v, (mode_t)mode.v));
+}
+
+Errno sys_close(Fd fd) {
+    guest_fd_remove(fd.n);
+    g_masters.erase(fd.n);
+    return result(close(fd.n));
 }
 
 // stat and lstat: the file is opened (as a path only) inside the root, then
@@ -109,26 +109,21 @@ int64_t stat_at(int dirfd, const char* path, uint64_t buf, bool nofollow) {
     return r;
 }
 
-int64_t sys_stat(const uint64_t a[6]) { return stat_at(AT_FDCWD, (const char*)a[0], a[1], false); }
-int64_t sys_lstat(const uint64_t a[6]) { return stat_at(AT_FDCWD, (const char*)a[0], a[1], true); }
+Errno sys_stat(GuestStr path, Bits buf) { return stat_at(AT_FDCWD, path.p, buf.v, false); }
+Errno sys_lstat(GuestStr path, Bits buf) { return stat_at(AT_FDCWD, path.p, buf.v, true); }
+Errno sys_fstat(Fd fd, Bits buf) { return result(fstat(fd.n, (struct stat*)buf.v)); }
 
-int64_t sys_fstat(const uint64_t a[6]) {
-    int fd = (int)a[0];
-    if (!guest_fd_ok(fd)) return -EBADF;
-    return result(fstat(fd, (struct stat*)a[1]));
-}
-
-int64_t sys_newfstatat(const uint64_t a[6]) {
-    int dirfd = (int)a[0], flags = (int)a[3];
+Errno sys_newfstatat(int dirfd, GuestStr path, Bits buf, Bits flags_arg) {
+    int flags = (int)flags_arg.v;
     if (flags & ~(AT_SYMLINK_NOFOLLOW | AT_EMPTY_PATH | AT_NO_AUTOMOUNT)) return -EINVAL;
     std::string p;
-    if (int e = guest_text((const char*)a[1], &p, PATH_MAX - 1)) return e == -E2BIG ? -ENAMETOOLONG : e;
+    if (int e = guest_text(path.p, &p, PATH_MAX - 1)) return e == -E2BIG ? -ENAMETOOLONG : e;
     if (p.empty() && (flags & AT_EMPTY_PATH)) {  // the descriptor itself
-        if (dirfd == AT_FDCWD) return result(fstatat(root_dirfd(), "", (struct stat*)a[2], AT_EMPTY_PATH));
+        if (dirfd == AT_FDCWD) return result(fstatat(root_dirfd(), "", (struct stat*)buf.v, AT_EMPTY_PATH));
         if (!guest_fd_ok(dirfd)) return -EBADF;
-        return result(fstatat(dirfd, "", (struct stat*)a[2], AT_EMPTY_PATH));
+        return result(fstatat(dirfd, "", (struct stat*)buf.v, AT_EMPTY_PATH));
     }
-    return stat_at(dirfd, p.c_str(), a[2], flags & AT_SYMLINK_NOFOLLOW);
+    return stat_at(dirfd, p.c_str(), buf.v, flags & AT_SYMLINK_NOFOLLOW);
 }
 
 int64_t make_dir(int dirfd, const char* path, mode_t mode) {
@@ -140,39 +135,26 @@ int64_t make_dir(int dirfd, const char* path, mode_t mode) {
     return r;
 }
 
-int64_t sys_mkdir(const uint64_t a[6]) { return make_dir(AT_FDCWD, (const char*)a[0], (mode_t)a[1]); }
-int64_t sys_mkdirat(const uint64_t a[6]) { return make_dir((int)a[0], (const char*)a[1], (mode_t)a[2]); }
+Errno sys_mkdir(GuestStr path, Bits mode) { return make_dir(AT_FDCWD, path.p, (mode_t)mode.v); }
+Errno sys_mkdirat(int dirfd, GuestStr path, Bits mode) { return make_dir(dirfd, path.p, (mode_t)mode.v); }
 
 // chmod follows a symbolic link inside the root: the file is opened there and
 // changed through its descriptor's /proc name.
-int64_t sys_chmod(const uint64_t a[6]) {
-    int fd = open_guest(AT_FDCWD, (const char*)a[0], O_PATH | O_CLOEXEC, 0);
+Errno sys_chmod(GuestStr path, Bits mode) {
+    int fd = open_guest(AT_FDCWD, path.p, O_PATH | O_CLOEXEC, 0);
     if (fd < 0) return fd;
     char name[64];
     snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
-    int64_t r = result(chmod(name, (mode_t)a[1]));
+    int64_t r = result(chmod(name, (mode_t)mode.v));
     close(fd);
     return r;
 }
 
-int64_t sys_fchmod(const uint64_t a[6]) {
-    int fd = (int)a[0];
-    if (!guest_fd_ok(fd)) return -EBADF;
-    return result(fchmod(fd, (mode_t)a[1]));
-}
-
-int64_t sys_ftruncate(const uint64_t a[6]) {
-    int fd = (int)a[0];
-    if (!guest_fd_ok(fd)) return -EBADF;
-    return result(ftruncate(fd, (off_t)a[1]));
-}
+Errno sys_fchmod(Fd fd, Bits mode) { return result(fchmod(fd.n, (mode_t)mode.v)); }
+Errno sys_ftruncate(Fd fd, int64_t length) { return result(ftruncate(fd.n, (off_t)length)); }
 
 // Call 78 is answered with the 64-bit record layout (type byte at offset 18).
-int64_t sys_getdents(const uint64_t a[6]) {
-    int fd = (int)a[0];
-    if (!guest_fd_ok(fd)) return -EBADF;
-    return result(syscall(SYS_getdents64, fd, a[1], (unsigned)a[2]));
-}
+Errno sys_getdents(Fd fd, Bits buf, uint64_t size) { return result(syscall(SYS_getdents64, fd.n, buf.v, (unsigned)size)); }
 
 // --- device control, multiplexing, vectored I/O -------------------------------
 
@@ -189,26 +171,18 @@ bool ioctl_allowed(unsigned req) {
     }
 }
 
-int64_t sys_ioctl(const uint64_t a[6]) {
-    int fd = (int)a[0];
-    unsigned req = (unsigned)a[1];  // the kernel reads 32 bits
-    if (!guest_fd_ok(fd)) return -EBADF;
+Errno sys_ioctl(Fd fd, Bits request, Bits arg) {
+    unsigned req = (unsigned)request.v;  // the kernel reads 32 bits
     if (!ioctl_allowed(req)) return -ENOTTY;
-    if (fd <= 2) note_std_changed();  // shared with the user's shell: put back at the end
-    return result(ioctl(fd, req, a[2]));
+    if (fd.n <= 2) note_std_changed();  // shared with the user's shell: put back at the end
+    return result(ioctl(fd.n, req, arg.v));
 }
 
-int64_t sys_readv(const uint64_t a[6]) {
-    int fd = (int)a[0];
-    if (!guest_fd_ok(fd)) return -EBADF;
-    return result(syscall(SYS_readv, fd, a[1], (int)a[2]));
-}
+Errno sys_readv(Fd fd, Bits iov, int count) { return result(syscall(SYS_readv, fd.n, iov.v, count)); }
 
-int64_t sys_writev(const uint64_t a[6]) {
-    int fd = (int)a[0];
-    if (!guest_fd_ok(fd)) return -EBADF;
+Errno sys_writev(Fd fd, Bits iov, int count) {
     out_flush();  // console output waiting in norvane-run's buffer comes first
-    return result(syscall(SYS_writev, fd, a[1], (int)a[2]));
+    return result(syscall(SYS_writev, fd.n, iov.v, count));
 }
 
 size_t open_max() {
@@ -231,34 +205,35 @@ int64_t check_sets(int nfds, const uint64_t sets[3]) {
     return 0;
 }
 
-int64_t sys_select(const uint64_t a[6]) {
-    if (int64_t e = check_sets((int)a[0], a + 1)) return e;
-    return result(syscall(SYS_select, (int)a[0], a[1], a[2], a[3], a[4]));
+Errno sys_select(int nfds, Bits r, Bits w, Bits e, Bits timeout) {
+    uint64_t sets[3] = {r.v, w.v, e.v};
+    if (int64_t bad = check_sets(nfds, sets)) return bad;
+    return result(syscall(SYS_select, nfds, r.v, w.v, e.v, timeout.v));
 }
 
 // The sixth argument is the {mask, length} record; the host kernel reads it.
-int64_t sys_pselect6(const uint64_t a[6]) {
-    if (int64_t e = check_sets((int)a[0], a + 1)) return e;
-    return result(syscall(SYS_pselect6, (int)a[0], a[1], a[2], a[3], a[4], a[5]));
+Errno sys_pselect6(int nfds, Bits r, Bits w, Bits e, Bits timeout, Bits mask) {
+    uint64_t sets[3] = {r.v, w.v, e.v};
+    if (int64_t bad = check_sets(nfds, sets)) return bad;
+    return result(syscall(SYS_pselect6, nfds, r.v, w.v, e.v, timeout.v, mask.v));
 }
 
 // Entries naming a descriptor that is not the program's report POLLNVAL, as a
 // closed one does; the others are polled by the host.
-int64_t sys_poll(const uint64_t a[6]) {
-    uint64_t nfds = a[1];
+Errno sys_poll(GuestPtr<struct pollfd> list, uint64_t nfds, int timeout) {
     if (nfds > open_max()) return -EINVAL;
     std::vector<struct pollfd> fds(nfds), work;
     size_t bytes = nfds * sizeof(struct pollfd);
-    if (guest_read(fds.data(), (const void*)a[0], bytes)) return -EFAULT;
+    if (guest_read(fds.data(), list.p, bytes)) return -EFAULT;
     work = fds;
     int refused = 0;
     for (auto& p : work)
         if (p.fd >= 0 && !guest_fd_ok(p.fd)) p.fd = -1, refused++;
-    int r = poll(work.data(), nfds, refused ? 0 : (int)a[2]);
+    int r = poll(work.data(), nfds, refused ? 0 : timeout);
     if (r < 0) return -errno;
     for (uint64_t i = 0; i < nfds; i++)
         fds[i].revents = work[i].fd == fds[i].fd ? work[i].revents : POLLNVAL;
-    if (guest_write((void*)a[0], fds.data(), bytes)) return -EFAULT;
+    if (guest_write(list.p, fds.data(), bytes)) return -EFAULT;
     return r + refused;
 }
 
@@ -312,59 +287,59 @@ bool overlaps(uint64_t addr, uint64_t len, bool with_image) {
     return false;
 }
 
-int64_t sys_mmap(const uint64_t a[6]) {
-    int flags = (int)a[3], fd = (int)a[4];
+Address sys_mmap(Bits addr, uint64_t len, Bits prot, Bits flags_arg, int fd, Bits offset) {
+    int flags = (int)flags_arg.v;
     if (!(flags & MAP_ANONYMOUS) && !guest_fd_ok(fd)) return -EBADF;
-    if ((flags & MAP_FIXED) && overlaps(a[0], a[1], true)) return -EINVAL;
-    void* p = mmap((void*)a[0], a[1], (int)a[2], flags, fd, (off_t)a[5]);
+    if ((flags & MAP_FIXED) && overlaps(addr.v, len, true)) return -EINVAL;
+    void* p = mmap((void*)addr.v, len, (int)prot.v, flags, fd, (off_t)offset.v);
     return p == MAP_FAILED ? -errno : (int64_t)p;
 }
 
-int64_t sys_munmap(const uint64_t a[6]) {
-    if (overlaps(a[0], a[1], false)) return -EINVAL;
-    return result(munmap((void*)a[0], a[1]));
+Errno sys_munmap(Bits addr, uint64_t len) {
+    if (overlaps(addr.v, len, false)) return -EINVAL;
+    return result(munmap((void*)addr.v, len));
 }
 
-int64_t sys_mprotect(const uint64_t a[6]) {
-    if (overlaps(a[0], a[1], false)) return -EINVAL;
-    return result(mprotect((void*)a[0], a[1], (int)a[2]));
+Errno sys_mprotect(Bits addr, uint64_t len, Bits prot) {
+    if (overlaps(addr.v, len, false)) return -EINVAL;
+    return result(mprotect((void*)addr.v, len, (int)prot.v));
 }
 
-int64_t sys_mremap(const uint64_t a[6]) {
-    int flags = (int)a[3];
-    if (overlaps(a[0], a[1], false)) return -EINVAL;
-    if ((flags & MREMAP_FIXED) && overlaps(a[4], a[2], true)) return -EINVAL;
-    void* p = mremap((void*)a[0], a[1], a[2], flags, (void*)a[4]);
+Address sys_mremap(Bits addr, uint64_t old_len, uint64_t new_len, Bits flags_arg, Bits new_addr) {
+    int flags = (int)flags_arg.v;
+    if (overlaps(addr.v, old_len, false)) return -EINVAL;
+    if ((flags & MREMAP_FIXED) && overlaps(new_addr.v, new_len, true)) return -EINVAL;
+    void* p = mremap((void*)addr.v, old_len, new_len, flags, (void*)new_addr.v);
     return p == MAP_FAILED ? -errno : (int64_t)p;
 }
 
-int64_t sys_mincore(const uint64_t a[6]) { return result(mincore((void*)a[0], a[1], (unsigned char*)a[2])); }
+Errno sys_mincore(Bits addr, uint64_t len, Bits vec) { return result(mincore((void*)addr.v, len, (unsigned char*)vec.v)); }
 
 const Service rows[] = {
-    {SYS_OPEN, "open", sys_open, "sxx---"},
-    {SYS_CLOSE, "close", sys_close, "d-----"},
-    {SYS_STAT, "stat", sys_stat, "sx----"},
-    {SYS_FSTAT, "fstat", sys_fstat, "dx----"},
-    {SYS_LSTAT, "lstat", sys_lstat, "sx----"},
-    {SYS_POLL, "poll", sys_poll, "xud---"},
-    {SYS_MMAP, "mmap", sys_mmap, "xuxxdx"},
-    {SYS_MPROTECT, "mprotect", sys_mprotect, "xux---"},
-    {SYS_MUNMAP, "munmap", sys_munmap, "xu----"},
-    {SYS_IOCTL, "ioctl", sys_ioctl, "dxx---"},
-    {SYS_READV, "readv", sys_readv, "dxd---"},
-    {SYS_WRITEV, "writev", sys_writev, "dxd---"},
-    {SYS_SELECT, "select", sys_select, "dxxxx-"},
-    {SYS_MREMAP, "mremap", sys_mremap, "xuuxx-"},
-    {SYS_MINCORE, "mincore", sys_mincore, "xux---"},
-    {SYS_FTRUNCATE, "ftruncate", sys_ftruncate, "dd----"},
-    {SYS_GETDENTS, "getdents", sys_getdents, "dxu---"},
-    {SYS_MKDIR, "mkdir", sys_mkdir, "sx----"},
-    {SYS_CHMOD, "chmod", sys_chmod, "sx----"},
-    {SYS_FCHMOD, "fchmod", sys_fchmod, "dx----"},
-    {SYS_OPENAT, "openat", sys_openat, "dsxx--"},
-    {SYS_MKDIRAT, "mkdirat", sys_mkdirat, "dsx---"},
-    {SYS_NEWFSTATAT, "newfstatat", sys_newfstatat, "dsxx--"},
-    {SYS_PSELECT6, "pselect6", sys_pselect6, "dxxxxx"},
+    SERVICE(SYS_OPEN, "open", sys_open),
+    SERVICE(SYS_CLOSE, "close", sys_close),
+    SERVICE(SYS_STAT, "stat", sys_stat),
+    SERVICE(SYS_FSTAT, "fstat", sys_fstat),
+    SERVICE(SYS_LSTAT, "lstat", sys_lstat),
+    SERVICE(SYS_POLL, "poll", sys_poll),
+    SERVICE(SYS_MMAP, "mmap", sys_mmap),
+    SERVICE(SYS_MPROTECT, "mprotect", sys_mprotect),
+    SERVICE(SYS_MUNMAP, "munmap", sys_munmap),
+    SERVICE(SYS_IOCTL, "ioctl", sys_ioctl),
+    SERVICE(SYS_READV, "readv", sys_readv),
+    SERVICE(SYS_WRITEV, "writev", sys_writev),
+    SERVICE(SYS_SELECT, "select", sys_select),
+    SERVICE(SYS_MREMAP, "mremap", sys_mremap),
+    SERVICE(SYS_MINCORE, "mincore", sys_mincore),
+    SERVICE(SYS_FTRUNCATE, "ftruncate", sys_ftruncate),
+    SERVICE(SYS_GETDENTS, "getdents", sys_getdents),
+    SERVICE(SYS_MKDIR, "mkdir", sys_mkdir),
+    SERVICE(SYS_CHMOD, "chmod", sys_chmod),
+    SERVICE(SYS_FCHMOD, "fchmod", sys_fchmod),
+    SERVICE(SYS_OPENAT, "openat", sys_openat),
+    SERVICE(SYS_MKDIRAT, "mkdirat", sys_mkdirat),
+    SERVICE(SYS_NEWFSTATAT, "newfstatat", sys_newfstatat),
+    SERVICE(SYS_PSELECT6, "pselect6", sys_pselect6),
 };
 
 }  // namespace

@@ -69,14 +69,14 @@ constexpr size_t ARG_MAX_LEN = 128 * 1024;
 // The caller polls again at once on 0: each poll waits up to 100 ms for the
 // release instead of spinning. A process whose host ended before releasing it
 // is ended with it (see lifetime.h).
-int64_t sys_waitready(const uint64_t*) {
+Value sys_waitready() {
     if (*g_released) return 1;
     struct timespec wait = {0, 100 * 1000000L};
     syscall(SYS_futex, (int*)g_released, FUTEX_WAIT, 0, &wait, nullptr, 0);
     return *g_released ? 1 : 0;
 }
 
-int64_t sys_fork(const uint64_t*) {
+Errno sys_fork() {
     out_flush();
     pid_t pid = fork();
     if (pid < 0) return -errno;
@@ -86,14 +86,14 @@ int64_t sys_fork(const uint64_t*) {
 
 // The terminal's stand-in: releases the program's other process, waits for
 // it and ends with its exit status.
-[[noreturn]] void terminal_host(const uint64_t a[6]) {
+[[noreturn]] void terminal_host() {
     prctl(PR_SET_NAME, "shell.elf");
     *g_released = 1;
     syscall(SYS_futex, (int*)g_released, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
     int status = 0;
     while (waitpid(g_last_child, &status, 0) < 0 && errno == EINTR) {
     }
-    trace_noreturn(SYS_EXECVE, a);
+    trace_noreturn();
     end_process(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
@@ -168,31 +168,31 @@ std::vector<std::string> image_command(int fd, const std::vector<std::string>& a
 
 // Runs another image in place of this one: norvane-run again, same options,
 // with the image opened inside the root folder.
-int64_t exec_image(const char* path, std::vector<std::string>& argv, std::vector<std::string>& env, const uint64_t a[6]) {
+int64_t exec_image(const char* path, std::vector<std::string>& argv, std::vector<std::string>& env) {
     int fd = open_image(path);
     if (fd < 0) return fd;
     std::vector<std::string> args = image_command(fd, argv);
     std::vector<char*> av = pointers(args), ev = pointers(env);
     fcntl(fd, F_SETFD, 0);
-    trace_noreturn(SYS_EXECVE, a);
+    trace_noreturn();
     out_flush();
     int e = exec_unblocked("/proc/self/exe", av.data(), ev.data());
     close(fd);
     return e;
 }
 
-int64_t sys_execve(const uint64_t a[6]) {
-    const char* path = (const char*)a[0];
+Errno sys_execve(GuestStr path_arg, GuestStrv argv_arg, GuestStrv env_arg) {
+    const char* path = path_arg.p;
     std::vector<std::string> argv, env;
-    if (int e = guest_strings((const char* const*)a[1], &argv)) return e;
-    if (int e = guest_strings((const char* const*)a[2], &env)) return e;
+    if (int e = guest_strings(argv_arg.p, &argv)) return e;
+    if (int e = guest_strings(env_arg.p, &env)) return e;
     std::string name;
     if (int e = guest_text(path, &name, PATH_MAX)) return e;
     if (name == SHELL_PATH && !argv.empty() && argv[0] == TERMINAL_MODE) {
         if (g_last_child <= 0) return -ECHILD;  // no process to host: the caller runs on
-        terminal_host(a);
+        terminal_host();
     }
-    return exec_image(path, argv, env, a);
+    return exec_image(path, argv, env);
 }
 
 // 7450 and 7439: another image of the root folder as a new process of this
@@ -234,8 +234,8 @@ int64_t start_image(const char* path, const char* const* guest_argv) {
     return pid;
 }
 
-int64_t sys_runargs(const uint64_t a[6]) { return start_image((const char*)a[0], (const char* const*)a[1]); }
-int64_t sys_run(const uint64_t a[6]) { return start_image((const char*)a[0], nullptr); }
+Errno sys_runargs(GuestStr path, GuestStrv argv) { return start_image(path.p, argv.p); }
+Errno sys_run(GuestStr path) { return start_image(path.p, nullptr); }
 
 void reap_started() {
     std::lock_guard<std::mutex> hold(g_started_lock);
@@ -320,9 +320,9 @@ UINT32 status_code(char state) {
 }
 
 // 7448: up to max_count records; the result is the number of tasks.
-int64_t sys_gettasklist(const uint64_t a[6]) {
+Errno sys_gettasklist(GuestPtr<NapiTaskInfo> list, uint64_t max_count) {
     std::vector<Proc> tasks = run_tasks();
-    uint64_t n = std::min<uint64_t>(a[1], tasks.size());
+    uint64_t n = std::min<uint64_t>(max_count, tasks.size());
     std::vector<NapiTaskInfo> out(n);
     memset(out.data(), 0, n * sizeof(NapiTaskInfo));
     uint64_t page = (uint64_t)sysconf(_SC_PAGESIZE);
@@ -340,7 +340,7 @@ int64_t sys_gettasklist(const uint64_t a[6]) {
         snprintf(t.process_name, sizeof t.process_name, "%s", p.name.c_str());
         snprintf(t.thread_name, sizeof t.thread_name, "%s", p.name.c_str());
     }
-    if (guest_write((void*)a[0], out.data(), n * sizeof(NapiTaskInfo))) return -EFAULT;
+    if (guest_write(list.p, out.data(), n * sizeof(NapiTaskInfo))) return -EFAULT;
     return (int64_t)tasks.size();
 }
 
@@ -358,9 +358,9 @@ void kill_same(pid_t pid, const std::vector<Proc>& seen) {
 
 // 7449: a process of this run and every process below it; no other process
 // of the machine. 0, -ESRCH (none such), -EPERM (not of this run).
-int64_t sys_killprocess(const uint64_t a[6]) {
-    if (a[0] == 0 || a[0] > (uint64_t)INT_MAX) return -ESRCH;  // never a process group
-    pid_t pid = (pid_t)a[0];
+Errno sys_killprocess(uint64_t id) {
+    if (id == 0 || id > (uint64_t)INT_MAX) return -ESRCH;  // never a process group
+    pid_t pid = (pid_t)id;
     std::vector<Proc> tasks = run_tasks();
     std::set<pid_t> doomed = {pid};
     if (std::none_of(tasks.begin(), tasks.end(), [&](const Proc& p) { return p.pid == pid; }))
@@ -380,7 +380,7 @@ int64_t sys_killprocess(const uint64_t a[6]) {
         }
     }
     if (self) {
-        trace_noreturn(SYS_KILLPROCESS, a);
+        trace_noreturn();
         out_flush();
         kill(getpid(), SIGKILL);
     }
@@ -390,18 +390,18 @@ int64_t sys_killprocess(const uint64_t a[6]) {
 // --- system information ---------------------------------------------------
 
 // Text into the caller's buffer of INFO_MAX bytes, cut there.
-int64_t put_info(uint64_t dst, const std::string& text) {
+int64_t put_info(GuestPtr<char> dst, const std::string& text) {
     std::string t = text.substr(0, INFO_MAX - 1);
-    return guest_write((void*)dst, t.c_str(), t.size() + 1) ? -EFAULT : (int64_t)t.size();
+    return guest_write(dst.p, t.c_str(), t.size() + 1) ? -EFAULT : (int64_t)t.size();
 }
 
-int64_t sys_getsystemversion(const uint64_t a[6]) {
+Errno sys_getsystemversion(GuestPtr<char> buf) {
     struct utsname u;
     uname(&u);
-    return put_info(a[0], std::string("Norvane (norvane-run on ") + u.sysname + " " + u.release + " " + u.machine + ")");
+    return put_info(buf, std::string("Norvane (norvane-run on ") + u.sysname + " " + u.release + " " + u.machine + ")");
 }
 
-int64_t sys_getcpumodel(const uint64_t a[6]) {
+Errno sys_getcpumodel(GuestPtr<char> buf) {
     std::string model;
     if (FILE* f = fopen("/proc/cpuinfo", "re")) {
         char line[512];
@@ -419,32 +419,32 @@ int64_t sys_getcpumodel(const uint64_t a[6]) {
         uname(&u);
         model = u.machine;
     }
-    return put_info(a[0], model);
+    return put_info(buf, model);
 }
 
 // Milliseconds since 1970-01-01 00:00 UTC.
-int64_t sys_gettime(const uint64_t*) {
+Value sys_gettime() {
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
 // The local time, fields as in struct tm (years since 1900, months 0-11).
-int64_t sys_gettimex(const uint64_t a[6]) {
+Errno sys_gettimex(GuestPtr<TimeType> out) {
     time_t now = time(nullptr);
     struct tm tm;
     localtime_r(&now, &tm);
     TimeType t = {tm.tm_sec, tm.tm_min, tm.tm_hour, tm.tm_mday, tm.tm_mon, tm.tm_year, tm.tm_wday, tm.tm_yday, tm.tm_isdst};
-    return guest_write((void*)a[0], &t, sizeof t) ? -EFAULT : 0;
+    return guest_write(out.p, &t, sizeof t) ? -EFAULT : 0;
 }
 
 // Reads the time zone again (TZ, /etc/localtime) for later local times.
-int64_t sys_flushtime(const uint64_t*) {
+Errno sys_flushtime() {
     tzset();
     return 0;
 }
 
-int64_t sys_getcurrentuser(const uint64_t a[6]) {
+Errno sys_getcurrentuser(GuestPtr<UserInfo> out) {
     UserInfo u;
     memset(&u, 0, sizeof u);
     uid_t uid = geteuid();
@@ -455,45 +455,44 @@ int64_t sys_getcurrentuser(const uint64_t a[6]) {
     else
         snprintf(u.name, sizeof u.name, "%u", (unsigned)uid);
     u.user_type = uid == 0 ? NUT_Root : NUT_Custom;
-    return guest_write((void*)a[0], &u, sizeof u) ? -EFAULT : 0;
+    return guest_write(out.p, &u, sizeof u) ? -EFAULT : 0;
 }
 
 // Bytes of physical memory.
-int64_t sys_getmemorysize(const uint64_t*) {
+Value sys_getmemorysize() {
     return (int64_t)sysconf(_SC_PHYS_PAGES) * (int64_t)sysconf(_SC_PAGESIZE);
 }
 
 // --- messages, sleep, memory ------------------------------------------------
 
 // The program's text for a message, cut after 4 KiB.
-std::string message_text(uint64_t p) {
+std::string message_text(GuestStr p) {
     std::string s;
-    int e = guest_text((const char*)p, &s, 4096);
+    int e = guest_text(p.p, &s, 4096);
     if (e == -EFAULT) return "(unreadable text)";
     return e ? s + "..." : s;
 }
 
 // 7428: the program declares itself broken: one message, exit status 134.
-int64_t sys_broken(const uint64_t a[6]) {
-    std::string m = "norvane-run: " + std::string(g_image.path) + ": broken: " + message_text(a[0]) + "\n";
+Value sys_broken(GuestStr text) {
+    std::string m = "norvane-run: " + std::string(g_image.path) + ": broken: " + message_text(text) + "\n";
     out_flush();  // the program's output before the message
     (void)!write(2, m.data(), m.size());
-    trace_noreturn(SYS_BROKEN, a);
-    
+    trace_noreturn();
     end_process(134);
 }
 
 // 7429: "title: text" on standard error.
-int64_t sys_sendappmessage(const uint64_t a[6]) {
-    std::string m = message_text(a[0]) + ": " + message_text(a[1]) + "\n";
+Errno sys_sendappmessage(GuestStr title, GuestStr text) {
+    std::string m = message_text(title) + ": " + message_text(text) + "\n";
     out_flush();
     return write(2, m.data(), m.size()) < 0 ? -errno : 0;
 }
 
-int64_t sys_sleep(const uint64_t a[6]) {
-    struct timespec left = {(time_t)(a[0] / 1000), (long)(a[0] % 1000) * 1000000};
+Errno sys_sleep(uint64_t ms) {
+    struct timespec left = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000};
     out_flush();  // what the program wrote shows while it waits
-    sleep_begin(a[0]);
+    sleep_begin(ms);
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
     sleep_end();
@@ -503,44 +502,44 @@ int64_t sys_sleep(const uint64_t a[6]) {
 // 7443: size bytes of fresh zeroed read-write memory, at ptr when it is not 0
 // (page-aligned, over no existing mapping), else where the system places it.
 // The flags are reserved. The result is the address, or 0.
-int64_t sys_mapmemory(const uint64_t a[6]) {
-    if (a[1] == 0 || (a[0] & 4095)) return 0;
-    int fixed = a[0] ? MAP_FIXED_NOREPLACE : 0;
-    void* p = mmap((void*)a[0], a[1], PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | fixed, -1, 0);
-    if (p == MAP_FAILED || (a[0] && p != (void*)a[0])) {  // older kernels take the address as a hint
-        if (p != MAP_FAILED) munmap(p, a[1]);
+Value sys_mapmemory(Bits at, uint64_t size, Bits flags) {
+    uint64_t ptr = at.v;
+    if (size == 0 || (ptr & 4095)) return 0;
+    int fixed = ptr ? MAP_FIXED_NOREPLACE : 0;
+    void* p = mmap((void*)ptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | fixed, -1, 0);
+    if (p == MAP_FAILED || (ptr && p != (void*)ptr)) {  // older kernels take the address as a hint
+        if (p != MAP_FAILED) munmap(p, size);
         return 0;
     }
     return (int64_t)p;
 }
 
-int64_t sys_exit(const uint64_t a[6]) {
+Value sys_exit(int status) {
     run_exit_hooks();
-    trace_noreturn(SYS_EXIT, a);
-    
-    end_process((int)a[0]);
+    trace_noreturn();
+    end_process(status);
 }
 
 const Service rows[] = {
-    {SYS_WAITREADY, "waitready", sys_waitready, "------"},
-    {SYS_FORK, "fork", sys_fork, "------"},
-    {SYS_EXECVE, "execve", sys_execve, "svv---"},
-    {SYS_EXIT, "exit", sys_exit, "d-----"},
-    {SYS_RUNARGS, "runargs", sys_runargs, "sv----"},
-    {SYS_RUN, "run", sys_run, "s-----"},
-    {SYS_KILLPROCESS, "killprocess", sys_killprocess, "u-----"},
-    {SYS_GETTASKLIST, "gettasklist", sys_gettasklist, "xu----"},
-    {SYS_GETSYSTEMVERSION, "getsystemversion", sys_getsystemversion, "x-----"},
-    {SYS_GETCPUMODEL, "getcpumodel", sys_getcpumodel, "x-----"},
-    {SYS_GETTIME, "gettime", sys_gettime, "------"},
-    {SYS_GETTIMEX, "gettimex", sys_gettimex, "x-----"},
-    {SYS_FLUSHTIME, "flushtime", sys_flushtime, "------"},
-    {SYS_GETCURRENTUSER, "getcurrentuser", sys_getcurrentuser, "x-----"},
-    {SYS_GETMEMORYSIZE, "getmemorysize", sys_getmemorysize, "------"},
-    {SYS_BROKEN, "broken", sys_broken, "s-----"},
-    {SYS_SENDAPPMESSAGE, "sendappmessage", sys_sendappmessage, "ss----"},
-    {SYS_SLEEP, "sleep", sys_sleep, "u-----"},
-    {SYS_MAPMEMORY, "mapmemory", sys_mapmemory, "xux---"},
+    SERVICE(SYS_WAITREADY, "waitready", sys_waitready),
+    SERVICE(SYS_FORK, "fork", sys_fork),
+    SERVICE(SYS_EXECVE, "execve", sys_execve),
+    SERVICE(SYS_EXIT, "exit", sys_exit),
+    SERVICE(SYS_RUNARGS, "runargs", sys_runargs),
+    SERVICE(SYS_RUN, "run", sys_run),
+    SERVICE(SYS_KILLPROCESS, "killprocess", sys_killprocess),
+    SERVICE(SYS_GETTASKLIST, "gettasklist", sys_gettasklist),
+    SERVICE(SYS_GETSYSTEMVERSION, "getsystemversion", sys_getsystemversion),
+    SERVICE(SYS_GETCPUMODEL, "getcpumodel", sys_getcpumodel),
+    SERVICE(SYS_GETTIME, "gettime", sys_gettime),
+    SERVICE(SYS_GETTIMEX, "gettimex", sys_gettimex),
+    SERVICE(SYS_FLUSHTIME, "flushtime", sys_flushtime),
+    SERVICE(SYS_GETCURRENTUSER, "getcurrentuser", sys_getcurrentuser),
+    SERVICE(SYS_GETMEMORYSIZE, "getmemorysize", sys_getmemorysize),
+    SERVICE(SYS_BROKEN, "broken", sys_broken),
+    SERVICE(SYS_SENDAPPMESSAGE, "sendappmessage", sys_sendappmessage),
+    SERVICE(SYS_SLEEP, "sleep", sys_sleep),
+    SERVICE(SYS_MAPMEMORY, "mapmemory", sys_mapmemory),
 };
 
 }  // namespace

@@ -71,12 +71,22 @@ bool write_shown(Win& w, const std::string& path) {
     return false;
 }
 
+// Runs fn(window) under the window lock; NAPI_WIN_BAD_HANDLE when no open
+// window has this handle.
+template <class F>
+int64_t with_window(uint64_t handle, F fn) {
+    Lock l(g_win_mu);
+    Win* w = find_window(handle);
+    if (!w) return NAPI_WIN_BAD_HANDLE;
+    return fn(*w);
+}
+
 // --- windows ------------------------------------------------------------
 
-int64_t create_window(const uint64_t a[6]) {
+WinCode create_window(GuestPtr<HDLE> handle_out, GuestPtr<const NWINDOW> info) {
     NWINDOW nw;
     std::string title;
-    if (!a[0] || !a[1] || guest_read(&nw, (const void*)a[1], sizeof nw) != 0 || nw.width == 0 || nw.height == 0 ||
+    if (!handle_out || !info || guest_read(&nw, info.p, sizeof nw) != 0 || nw.width == 0 || nw.height == 0 ||
         (nw.title && !text_arg((uint64_t)nw.title, &title, MAX_LABEL)))
         return NAPI_WIN_BAD_ARGUMENT;
     if (nw.width > (UINT32)MAX_SIDE || nw.height > (UINT32)MAX_SIDE) return NAPI_WIN_NO_MEMORY;
@@ -90,7 +100,7 @@ int64_t create_window(const uint64_t a[6]) {
         Lock l(g_win_mu);
         if (g_windows.size() >= MAX_WINDOWS) return NAPI_WIN_NO_MEMORY;
         uint64_t h = g_next_handle;
-        if (!put<HDLE>(a[0], h)) return NAPI_WIN_BAD_ARGUMENT;
+        if (!put<HDLE>((uint64_t)handle_out.p, h)) return NAPI_WIN_BAD_ARGUMENT;
         g_next_handle++;
         auto w = std::make_unique<Win>();
         w->handle = h;
@@ -105,234 +115,237 @@ int64_t create_window(const uint64_t a[6]) {
     return NAPI_WIN_OK;
 }
 
-int64_t set_title(const uint64_t a[6]) {
+WinCode set_title(uint64_t handle, GuestStr text) {
     std::string title;
-    if (!text_arg(a[1], &title, MAX_LABEL)) return NAPI_WIN_BAD_ARGUMENT;
-    Lock l(g_win_mu);
-    Win* w = find_window(a[0]);
-    if (!w) return NAPI_WIN_BAD_HANDLE;
-    w->title = title;
-    display_title(w->handle);
-    return NAPI_WIN_OK;
+    if (!text_arg((uint64_t)text.p, &title, MAX_LABEL)) return NAPI_WIN_BAD_ARGUMENT;
+    return with_window(handle, [&](Win& w) {
+        w.title = title;
+        display_title(w.handle);
+        return NAPI_WIN_OK;
+    });
 }
 
-int64_t close_window(const uint64_t a[6]) {
-    Lock l(g_win_mu);
-    if (!find_window(a[0])) return NAPI_WIN_BAD_HANDLE;
-    close_window_locked(a[0]);
-    return NAPI_WIN_OK;
+WinCode close_window(uint64_t handle) {
+    return with_window(handle, [&](Win&) { return close_window_locked(handle), NAPI_WIN_OK; });
 }
 
 // Reads and decodes the picture file whose path the program gave at p.
-int64_t load_picture(uint64_t p, Canvas* out) {
+int64_t load_picture(GuestStr p, Canvas* out) {
     std::string path, data;
-    if (!text_arg(p, &path, MAX_PATH)) return NAPI_WIN_BAD_ARGUMENT;
+    if (!text_arg((uint64_t)p.p, &path, MAX_PATH)) return NAPI_WIN_BAD_ARGUMENT;
     int64_t r = read_root_file(path.c_str(), &data);
     return r == NAPI_WIN_OK ? decode_picture(data, out) : r;
 }
 
-int64_t set_icon(const uint64_t a[6]) {
+WinCode set_icon(uint64_t handle, GuestStr path) {
     Canvas icon;
-    int64_t r = load_picture(a[1], &icon);
-    Lock l(g_win_mu);
-    Win* w = find_window(a[0]);
-    if (!w) return NAPI_WIN_BAD_HANDLE;
-    if (r != NAPI_WIN_OK) return r;
-    w->icon = std::move(icon);
-    display_title(w->handle);
-    return NAPI_WIN_OK;
+    int64_t r = load_picture(path, &icon);
+    return with_window(handle, [&](Win& w) {
+        if (r != NAPI_WIN_OK) return r;
+        w.icon = std::move(icon);
+        display_title(w.handle);
+        return (int64_t)NAPI_WIN_OK;
+    });
 }
 
-int64_t get_window_size(const uint64_t a[6]) {
-    Lock l(g_win_mu);
-    Win* w = find_window(a[0]);
-    if (!w) return NAPI_WIN_BAD_HANDLE;
-    return put<UINT64>(a[1], (UINT64)w->surface.w) && put<UINT64>(a[2], (UINT64)w->surface.h) ? NAPI_WIN_OK
-                                                                                             : NAPI_WIN_BAD_ARGUMENT;
+WinCode get_window_size(uint64_t handle, GuestPtr<UINT64> width, GuestPtr<UINT64> height) {
+    return with_window(handle, [&](Win& w) {
+        return put<UINT64>((uint64_t)width.p, (UINT64)w.surface.w) && put<UINT64>((uint64_t)height.p, (UINT64)w.surface.h)
+                   ? NAPI_WIN_OK
+                   : NAPI_WIN_BAD_ARGUMENT;
+    });
 }
 
-int64_t set_processor(const uint64_t a[6]) {
+WinCode set_processor(uint64_t handle, Bits fn) {
     // Only code of the program can be called: anything else would crash here.
     uint64_t lo = g_image.text_hi ? g_image.text_lo : g_image.lo, hi = g_image.text_hi ? g_image.text_hi : g_image.hi;
-    if (a[1] && !(a[1] >= lo && a[1] < hi)) return NAPI_WIN_BAD_ARGUMENT;
-    Lock l(g_win_mu);
-    Win* w = find_window(a[0]);
-    if (!w) return NAPI_WIN_BAD_HANDLE;
-    w->processor = a[1];
-    if (a[1]) post_input({InputKind::Registered, w->handle});
-    return NAPI_WIN_OK;
+    if (fn.v && !(fn.v >= lo && fn.v < hi)) return NAPI_WIN_BAD_ARGUMENT;
+    return with_window(handle, [&](Win& w) {
+        w.processor = fn.v;
+        if (fn.v) post_input({InputKind::Registered, w.handle});
+        return NAPI_WIN_OK;
+    });
 }
 
-int64_t refresh(const uint64_t a[6]) {
-    Lock l(g_win_mu);
-    Win* w = find_window(a[0]);
-    if (!w) return NAPI_WIN_BAD_HANDLE;
-    w->shown = w->surface;
-    window_shown_changed(*w);
-    return NAPI_WIN_OK;
+WinCode refresh(uint64_t handle) {
+    return with_window(handle, [&](Win& w) {
+        w.shown = w.surface;
+        window_shown_changed(w);
+        return NAPI_WIN_OK;
+    });
 }
 
-int64_t refresh_part(const uint64_t a[6]) {
-    Lock l(g_win_mu);
-    Win* w = find_window(a[0]);
-    if (!w) return NAPI_WIN_BAD_HANDLE;
-    int64_t x1 = coord(a[1]), y1 = coord(a[2]), x2 = coord(a[3]), y2 = coord(a[4]);
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    x2 = std::min<int64_t>(x2, w->surface.w - 1), y2 = std::min<int64_t>(y2, w->surface.h - 1);
-    for (int64_t y = y1; y <= y2; y++)
-        for (int64_t x = x1; x <= x2; x++) w->shown.row((int)y)[x] = w->surface.row((int)y)[x];
-    window_shown_changed(*w);
-    return NAPI_WIN_OK;
+WinCode refresh_part(uint64_t handle, uint64_t ax1, uint64_t ay1, uint64_t ax2, uint64_t ay2) {
+    return with_window(handle, [&](Win& w) {
+        int64_t x1 = coord(ax1), y1 = coord(ay1), x2 = coord(ax2), y2 = coord(ay2);
+        if (x1 > x2) std::swap(x1, x2);
+        if (y1 > y2) std::swap(y1, y2);
+        x2 = std::min<int64_t>(x2, w.surface.w - 1), y2 = std::min<int64_t>(y2, w.surface.h - 1);
+        for (int64_t y = y1; y <= y2; y++)
+            for (int64_t x = x1; x <= x2; x++) w.shown.row((int)y)[x] = w.surface.row((int)y)[x];
+        window_shown_changed(w);
+        return NAPI_WIN_OK;
+    });
 }
 
 // --- drawing ------------------------------------------------------------
 
-// Runs draw(surface) on the window named by a[0].
+// Runs draw(surface) on the window named by handle.
 template <class F>
 int64_t on_surface(uint64_t handle, F draw) {
-    Lock l(g_win_mu);
-    Win* w = find_window(handle);
-    if (!w) return NAPI_WIN_BAD_HANDLE;
-    return draw(w->surface);
+    return with_window(handle, [&](Win& w) { return draw(w.surface); });
 }
 
-int64_t draw_point(const uint64_t a[6]) {
-    return on_surface(a[0], [&](Canvas& p) { return blend_pixel(p, coord(a[1]), coord(a[2]), (uint32_t)a[3]), 0; });
+WinCode draw_point(uint64_t handle, uint64_t x, uint64_t y, Bits color) {
+    return on_surface(handle, [&](Canvas& p) { return blend_pixel(p, coord(x), coord(y), (uint32_t)color.v), 0; });
 }
 
-int64_t draw_line_svc(const uint64_t a[6]) {
-    return on_surface(a[0], [&](Canvas& p) {
-        return draw_line(p, coord(a[1]), coord(a[2]), coord(a[3]), coord(a[4]), (uint32_t)a[5]), 0;
+WinCode draw_line_svc(uint64_t handle, uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2, Bits color) {
+    return on_surface(handle, [&](Canvas& p) {
+        return draw_line(p, coord(x1), coord(y1), coord(x2), coord(y2), (uint32_t)color.v), 0;
     });
 }
 
-int64_t draw_rect_svc(const uint64_t a[6]) {
-    return on_surface(a[0], [&](Canvas& p) {
-        return draw_rect(p, coord(a[1]), coord(a[2]), coord(a[3]), coord(a[4]), (uint32_t)a[5], false), 0;
+WinCode draw_rect_svc(uint64_t handle, uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2, Bits color) {
+    return on_surface(handle, [&](Canvas& p) {
+        return draw_rect(p, coord(x1), coord(y1), coord(x2), coord(y2), (uint32_t)color.v, false), 0;
     });
 }
 
-int64_t fill_rect_svc(const uint64_t a[6]) {
-    return on_surface(a[0], [&](Canvas& p) {
-        return draw_rect(p, coord(a[1]), coord(a[2]), coord(a[3]), coord(a[4]), (uint32_t)a[5], true), 0;
+WinCode fill_rect_svc(uint64_t handle, uint64_t x1, uint64_t y1, uint64_t x2, uint64_t y2, Bits color) {
+    return on_surface(handle, [&](Canvas& p) {
+        return draw_rect(p, coord(x1), coord(y1), coord(x2), coord(y2), (uint32_t)color.v, true), 0;
     });
 }
 
-// handle, x, y, text, size, colour (also the fixed-size call, whose y and size
-// the runtime has already set).
-int64_t draw_text_svc(const uint64_t a[6]) {
+// Also the fixed-size call, whose y and size the runtime has already set.
+WinCode draw_text_svc(uint64_t handle, uint64_t x, uint64_t y, GuestStr text_arg_p, uint64_t size, Bits color) {
     std::string text;
-    if (!text_arg(a[3], &text, MAX_TEXT)) return NAPI_WIN_BAD_ARGUMENT;
-    return on_surface(a[0], [&](Canvas& p) {
-        int64_t r = draw_text(p, coord(a[1]), coord(a[2]), text.c_str(), (uint32_t)a[4], (uint32_t)a[5]);
+    if (!text_arg((uint64_t)text_arg_p.p, &text, MAX_TEXT)) return NAPI_WIN_BAD_ARGUMENT;
+    return on_surface(handle, [&](Canvas& p) {
+        int64_t r = draw_text(p, coord(x), coord(y), text.c_str(), (uint32_t)size, (uint32_t)color.v);
         return r < 0 ? r : 0;
     });
 }
 
-// handle, x << 32 | y, text, size, colour, where the drawn width goes.
-int64_t draw_text_width_svc(const uint64_t a[6]) {
+// The position is x << 32 | y; the drawn width goes to width_out.
+WinCode draw_text_width_svc(uint64_t handle, Bits xy, GuestStr text_p, uint64_t size, Bits color,
+                            GuestPtr<UINT32> width_out) {
     std::string text;
     int64_t r = NAPI_WIN_BAD_ARGUMENT;
-    if (text_arg(a[2], &text, MAX_TEXT))
-        r = on_surface(a[0], [&](Canvas& p) {
-            return draw_text(p, coord(a[1] >> 32), coord(a[1]), text.c_str(), (uint32_t)a[3], (uint32_t)a[4]);
+    if (text_arg((uint64_t)text_p.p, &text, MAX_TEXT))
+        r = on_surface(handle, [&](Canvas& p) {
+            return draw_text(p, coord(xy.v >> 32), coord(xy.v), text.c_str(), (uint32_t)size, (uint32_t)color.v);
         });
-    if (a[5] && !put<UINT32>(a[5], r < 0 ? 0 : (UINT32)std::min<int64_t>(r, UINT32_MAX))) return NAPI_WIN_BAD_ARGUMENT;
+    if (width_out && !put<UINT32>((uint64_t)width_out.p, r < 0 ? 0 : (UINT32)std::min<int64_t>(r, UINT32_MAX)))
+        return NAPI_WIN_BAD_ARGUMENT;
     return r < 0 ? r : 0;
 }
 
 // The width in pixels; 0 for a text that cannot be read.
-int64_t text_width_svc(const uint64_t a[6]) {
+Value text_width_svc(GuestStr text_p, uint64_t size) {
     std::string text;
-    if (!text_arg(a[0], &text, MAX_TEXT)) return 0;
+    if (!text_arg((uint64_t)text_p.p, &text, MAX_TEXT)) return 0;
     Lock l(g_win_mu);
-    return text_width(text.c_str(), (uint32_t)a[1]);
+    return text_width(text.c_str(), (uint32_t)size);
 }
 
-int64_t draw_svg_svc(const uint64_t a[6]) {
+WinCode draw_svg_svc(uint64_t handle, uint64_t x, uint64_t y, uint64_t width, GuestStr doc_p, uint64_t transparent) {
     Canvas pic;
     std::string doc;
-    int64_t r = text_arg(a[4], &doc, MAX_SVG) ? render_svg(doc, (uint32_t)a[3], &pic) : (int64_t)NAPI_WIN_BAD_ARGUMENT;
-    return on_surface(a[0], [&](Canvas& p) {
+    int64_t r = text_arg((uint64_t)doc_p.p, &doc, MAX_SVG) ? render_svg(doc, (uint32_t)width, &pic)
+                                                           : (int64_t)NAPI_WIN_BAD_ARGUMENT;
+    return on_surface(handle, [&](Canvas& p) {
         if (r < 0) return r;
-        if (!a[5]) draw_rect(p, coord(a[1]), coord(a[2]), coord(a[1]) + pic.w - 1, coord(a[2]) + pic.h - 1, WHITE, true);
-        blit(p, coord(a[1]), coord(a[2]), pic);
+        if (!transparent) draw_rect(p, coord(x), coord(y), coord(x) + pic.w - 1, coord(y) + pic.h - 1, WHITE, true);
+        blit(p, coord(x), coord(y), pic);
         return r;
     });
 }
 
-int64_t draw_fa_svc(const uint64_t a[6]) {
+WinCode draw_fa_svc(uint64_t handle, uint64_t x, uint64_t y, uint64_t width, GuestStr name_p, uint64_t transparent) {
     std::string name;
-    if (!text_arg(a[4], &name, MAX_LABEL)) return NAPI_WIN_BAD_ARGUMENT;
-    return on_surface(a[0], [&](Canvas& p) {
-        return draw_named_graphic(p, coord(a[1]), coord(a[2]), (uint32_t)a[3], name, a[5] != 0);
+    if (!text_arg((uint64_t)name_p.p, &name, MAX_LABEL)) return NAPI_WIN_BAD_ARGUMENT;
+    return on_surface(handle, [&](Canvas& p) {
+        return draw_named_graphic(p, coord(x), coord(y), (uint32_t)width, name, transparent != 0);
     });
 }
 
-// handle, x, y, width, height, path: the picture scaled into the rectangle.
-int64_t draw_picture_svc(const uint64_t a[6]) {
-    uint32_t w = (uint32_t)a[3], h = (uint32_t)a[4];
+// The picture scaled into the rectangle (a side of 0: the picture's own).
+WinCode draw_picture_svc(uint64_t handle, uint64_t x, uint64_t y, uint64_t width, uint64_t height, GuestStr path) {
+    uint32_t w = (uint32_t)width, h = (uint32_t)height;
     if (w > (uint32_t)MAX_SIDE || h > (uint32_t)MAX_SIDE) return NAPI_WIN_NO_MEMORY;
     Canvas pic, scaled;
-    int64_t r = load_picture(a[5], &pic);
+    int64_t r = load_picture(path, &pic);
     if (r == NAPI_WIN_OK) scale_picture(pic, w ? (int)w : pic.w, h ? (int)h : pic.h, &scaled);
-    return on_surface(a[0], [&](Canvas& p) {
-        if (r == NAPI_WIN_OK) blit(p, coord(a[1]), coord(a[2]), scaled);
+    return on_surface(handle, [&](Canvas& p) {
+        if (r == NAPI_WIN_OK) blit(p, coord(x), coord(y), scaled);
         return r;
     });
 }
 
-int64_t picture_size_svc(const uint64_t a[6]) {
+WinCode picture_size_svc(GuestPtr<UINT32> width, GuestPtr<UINT32> height, GuestStr path) {
     Canvas pic;
-    int64_t r = load_picture(a[2], &pic);
+    int64_t r = load_picture(path, &pic);
     if (r != NAPI_WIN_OK) pic.w = pic.h = 0;
-    if (!put<UINT32>(a[0], (UINT32)pic.w) || !put<UINT32>(a[1], (UINT32)pic.h)) return NAPI_WIN_BAD_ARGUMENT;
+    if (!put<UINT32>((uint64_t)width.p, (UINT32)pic.w) || !put<UINT32>((uint64_t)height.p, (UINT32)pic.h))
+        return NAPI_WIN_BAD_ARGUMENT;
     return r;
 }
 
 // --- pixel buffers --------------------------------------------------------
 
-// The rectangle of a[1..4] row by row, left to right: fn(buffer index, the
-// window's pixel, or null when it lies outside the window).
+// A rectangle of a window and the program's buffer of its pixels.
+struct PixelRect {
+    int64_t x0, y0;
+    uint64_t w, h;
+    uint64_t buffer;
+};
+
+// The rectangle row by row, left to right: fn(buffer index, the window's
+// pixel, or null when it lies outside the window).
 template <class F>
-void each_pixel(Canvas& p, const uint64_t a[6], F fn) {
-    uint64_t w = (uint32_t)a[3], h = (uint32_t)a[4];
-    int64_t x0 = coord(a[1]), y0 = coord(a[2]);
-    for (uint64_t y = 0; y < h; y++)
-        for (uint64_t x = 0; x < w; x++) {
-            int64_t px = x0 + (int64_t)x, py = y0 + (int64_t)y;
-            fn((size_t)(y * w + x), px < p.w && py < p.h ? &p.row((int)py)[px] : nullptr);
+void each_pixel(Canvas& p, const PixelRect& r, F fn) {
+    for (uint64_t y = 0; y < r.h; y++)
+        for (uint64_t x = 0; x < r.w; x++) {
+            int64_t px = r.x0 + (int64_t)x, py = r.y0 + (int64_t)y;
+            fn((size_t)(y * r.w + x), px < p.w && py < p.h ? &p.row((int)py)[px] : nullptr);
         }
+}
+
+PixelRect pixel_rect(uint64_t x, uint64_t y, uint64_t w, uint64_t h, Bits buffer) {
+    return {coord(x), coord(y), (uint32_t)w, (uint32_t)h, buffer.v};
 }
 
 // Pixels outside the window read as 0 (black, and alpha 0).
 template <class Pixel>
-int64_t read_pixels(const uint64_t a[6]) {
-    uint64_t n = (uint64_t)(uint32_t)a[3] * (uint32_t)a[4];
-    if (!a[5] || n > MAX_BUFFER) return NAPI_WIN_BAD_ARGUMENT;
+WinCode read_pixels(uint64_t handle, uint64_t x, uint64_t y, uint64_t width, uint64_t height, Bits buffer) {
+    PixelRect rect = pixel_rect(x, y, width, height, buffer);
+    uint64_t n = rect.w * rect.h;
+    if (!rect.buffer || n > MAX_BUFFER) return NAPI_WIN_BAD_ARGUMENT;
     std::vector<Pixel> buf(n);
-    int64_t r = on_surface(a[0], [&](Canvas& p) {
-        each_pixel(p, a, [&](size_t i, uint32_t* px) {
+    int64_t r = on_surface(handle, [&](Canvas& p) {
+        each_pixel(p, rect, [&](size_t i, uint32_t* px) {
             uint32_t v = px ? *px : 0;
             uint8_t c[4] = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
             memcpy(&buf[i], c, sizeof(Pixel));
         });
         return (int64_t)NAPI_WIN_OK;
     });
-    if (r == NAPI_WIN_OK && guest_write((void*)a[5], buf.data(), n * sizeof(Pixel)) != 0) r = NAPI_WIN_BAD_ARGUMENT;
+    if (r == NAPI_WIN_OK && guest_write((void*)rect.buffer, buf.data(), n * sizeof(Pixel)) != 0) r = NAPI_WIN_BAD_ARGUMENT;
     return r;
 }
 
 // NCOLOR pixels replace the window's; NCOLORA pixels blend by their alpha.
 template <class Pixel>
-int64_t write_pixels(const uint64_t a[6]) {
-    uint64_t n = (uint64_t)(uint32_t)a[3] * (uint32_t)a[4];
-    if (!a[5] || n > MAX_BUFFER) return NAPI_WIN_BAD_ARGUMENT;
+WinCode write_pixels(uint64_t handle, uint64_t x, uint64_t y, uint64_t width, uint64_t height, Bits buffer) {
+    PixelRect rect = pixel_rect(x, y, width, height, buffer);
+    uint64_t n = rect.w * rect.h;
+    if (!rect.buffer || n > MAX_BUFFER) return NAPI_WIN_BAD_ARGUMENT;
     std::vector<Pixel> buf(n);
-    if (guest_read(buf.data(), (const void*)a[5], n * sizeof(Pixel)) != 0) return NAPI_WIN_BAD_ARGUMENT;
-    return on_surface(a[0], [&](Canvas& p) {
-        each_pixel(p, a, [&](size_t i, uint32_t* px) {
+    if (guest_read(buf.data(), (const void*)rect.buffer, n * sizeof(Pixel)) != 0) return NAPI_WIN_BAD_ARGUMENT;
+    return on_surface(handle, [&](Canvas& p) {
+        each_pixel(p, rect, [&](size_t i, uint32_t* px) {
             uint8_t c[4] = {0, 0, 0, 0xFF};
             memcpy(c, &buf[i], sizeof(Pixel));
             if (px) *px = blend_over(*px, (uint32_t)c[0] << 24 | (uint32_t)c[1] << 16 | (uint32_t)c[2] << 8 | c[3]);
@@ -343,109 +356,109 @@ int64_t write_pixels(const uint64_t a[6]) {
 
 // --- buttons and menus ----------------------------------------------------
 
-// handle, x, y, CRLid, label.
-int64_t add_button(const uint64_t a[6], bool emphasised) {
+int64_t add_button(uint64_t handle, uint64_t x, uint64_t y, uint64_t id, GuestStr label_p, bool emphasised) {
     std::string label;
-    if (!text_arg(a[4], &label, MAX_LABEL)) return NAPI_WIN_BAD_ARGUMENT;
-    Lock l(g_win_mu);
-    Win* w = find_window(a[0]);
-    if (!w) return NAPI_WIN_BAD_HANDLE;
-    Button b{a[3], (int)std::min<uint64_t>(a[1], MAX_SIDE), (int)std::min<uint64_t>(a[2], MAX_SIDE), 0, 0,
-             emphasised, label};
-    button_size(b.label, &b.w, &b.h);
-    auto same = std::find_if(w->buttons.begin(), w->buttons.end(), [&](const Button& o) { return o.id == b.id; });
-    if (same != w->buttons.end()) w->buttons.erase(same);
-    else if (w->buttons.size() >= MAX_BUTTONS) return NAPI_WIN_NO_MEMORY;
-    w->buttons.push_back(b);
-    window_shown_changed(*w);
-    return NAPI_WIN_OK;
+    if (!text_arg((uint64_t)label_p.p, &label, MAX_LABEL)) return NAPI_WIN_BAD_ARGUMENT;
+    return with_window(handle, [&](Win& w) {
+        Button b{id, (int)std::min<uint64_t>(x, MAX_SIDE), (int)std::min<uint64_t>(y, MAX_SIDE), 0, 0, emphasised, label};
+        button_size(b.label, &b.w, &b.h);
+        auto same = std::find_if(w.buttons.begin(), w.buttons.end(), [&](const Button& o) { return o.id == b.id; });
+        if (same != w.buttons.end()) w.buttons.erase(same);
+        else if (w.buttons.size() >= MAX_BUTTONS) return NAPI_WIN_NO_MEMORY;
+        w.buttons.push_back(b);
+        window_shown_changed(w);
+        return NAPI_WIN_OK;
+    });
 }
 
-int64_t button_svc(const uint64_t a[6]) { return add_button(a, false); }
-int64_t button_emp_svc(const uint64_t a[6]) { return add_button(a, true); }
-
-int64_t delete_button(const uint64_t a[6]) {
-    Lock l(g_win_mu);
-    Win* w = find_window(a[0]);
-    if (!w) return NAPI_WIN_BAD_HANDLE;
-    auto it = std::find_if(w->buttons.begin(), w->buttons.end(), [&](const Button& b) { return b.id == a[1]; });
-    if (it == w->buttons.end()) return NAPI_WIN_BAD_ARGUMENT;
-    if (w->has_pressed && w->pressed == a[1]) w->has_pressed = false;
-    w->buttons.erase(it);
-    window_shown_changed(*w);
-    return NAPI_WIN_OK;
+WinCode button_svc(uint64_t handle, uint64_t x, uint64_t y, uint64_t id, GuestStr label) {
+    return add_button(handle, x, y, id, label, false);
+}
+WinCode button_emp_svc(uint64_t handle, uint64_t x, uint64_t y, uint64_t id, GuestStr label) {
+    return add_button(handle, x, y, id, label, true);
 }
 
-// handle, items, count: the entries and labels are copied.
-int64_t register_menu(const uint64_t a[6]) {
-    if (a[2] > MAX_MENU) return NAPI_WIN_NO_MEMORY;
-    std::vector<RightMenuItem> items(a[2]);
+WinCode delete_button(uint64_t handle, uint64_t id) {
+    return with_window(handle, [&](Win& w) {
+        auto it = std::find_if(w.buttons.begin(), w.buttons.end(), [&](const Button& b) { return b.id == id; });
+        if (it == w.buttons.end()) return NAPI_WIN_BAD_ARGUMENT;
+        if (w.has_pressed && w.pressed == id) w.has_pressed = false;
+        w.buttons.erase(it);
+        window_shown_changed(w);
+        return NAPI_WIN_OK;
+    });
+}
+
+// The menu closes when it changes under it.
+void close_menu(Win& w) {
+    if (w.menu_open) w.menu_open = false, window_shown_changed(w);
+}
+
+// The entries and labels are copied.
+WinCode register_menu(uint64_t handle, GuestPtr<const RightMenuItem> list, uint64_t count) {
+    if (count > MAX_MENU) return NAPI_WIN_NO_MEMORY;
+    std::vector<RightMenuItem> items(count);
     std::vector<MenuItem> menu;
-    if (a[2] && (!a[1] || guest_read(items.data(), (const void*)a[1], a[2] * sizeof(RightMenuItem)) != 0))
+    if (count && (!list || guest_read(items.data(), list.p, count * sizeof(RightMenuItem)) != 0))
         return NAPI_WIN_BAD_ARGUMENT;
     for (const RightMenuItem& it : items) {
         menu.push_back({it.CRLid, ""});
         if (it.text && !text_arg((uint64_t)it.text, &menu.back().label, MAX_LABEL)) return NAPI_WIN_BAD_ARGUMENT;
     }
-    Lock l(g_win_mu);
-    Win* w = find_window(a[0]);
-    if (!w) return NAPI_WIN_BAD_HANDLE;
-    w->menu = std::move(menu);
-    if (w->menu_open) w->menu_open = false, window_shown_changed(*w);
-    return NAPI_WIN_OK;
+    return with_window(handle, [&](Win& w) {
+        w.menu = std::move(menu);
+        close_menu(w);
+        return NAPI_WIN_OK;
+    });
 }
 
-int64_t delete_menu(const uint64_t a[6]) {
-    Lock l(g_win_mu);
-    Win* w = find_window(a[0]);
-    if (!w) return NAPI_WIN_BAD_HANDLE;
-    w->menu.clear();
-    if (w->menu_open) w->menu_open = false, window_shown_changed(*w);
-    return NAPI_WIN_OK;
+WinCode delete_menu(uint64_t handle) {
+    return with_window(handle, [&](Win& w) {
+        w.menu.clear();
+        close_menu(w);
+        return NAPI_WIN_OK;
+    });
 }
 
 // Every window service notes that the program is busy drawing, so that
 // scripted input waits until it is done.
-template <int64_t (*F)(const uint64_t*)>
-int64_t busy(const uint64_t a[6]) {
-    note_window_call(true);
-    int64_t r = F(a);
-    note_window_call(false);
-    return r;
-}
+void window_call_begins() { note_window_call(true); }
+void window_call_ends() { note_window_call(false); }
+
+#define WIN_SERVICE(nr, name, fn) SERVICE_AROUND(window_call_begins, window_call_ends, nr, name, fn)
 
 const Service rows[] = {
-    {SYS_CREATEWINDOW, "CreateWindow", busy<create_window>, "xx----"},
-    {SYS_SETWINDOWTITLE, "SetWindowTitle", busy<set_title>, "us----"},
-    {SYS_CLOSEWINDOW, "CloseWindow", busy<close_window>, "u-----"},
-    {SYS_SETICON, "SetIcon", busy<set_icon>, "us----"},
-    {SYS_GETWINDOWSIZE, "GetWindowSize", busy<get_window_size>, "uxx---"},
-    {SYS_SETMSGPRCOR, "SetMsgPrcor", busy<set_processor>, "ux----"},
-    {SYS_REFRESHWINDOW, "RefreshWindow", busy<refresh>, "u-----"},
-    {SYS_REFRESHPARTWINDOW, "RefreshPartWindow", busy<refresh_part>, "uuuuu-"},
-    {SYS_DRAWPOINT, "DrawPoint", busy<draw_point>, "uuux--"},
-    {SYS_DRAWLINE, "DrawLine", busy<draw_line_svc>, "uuuuux"},
-    {SYS_DRAWRECT, "DrawRect", busy<draw_rect_svc>, "uuuuux"},
-    {SYS_FILLRECT, "FillRect", busy<fill_rect_svc>, "uuuuux"},
-    {SYS_DRAWTEXT, "DrawText", busy<draw_text_svc>, "uuusux"},
-    {SYS_DRAWTEXTL, "DrawTextl", busy<draw_text_width_svc>, "uxsuxx"},
-    {SYS_DRAWSWTEXT, "DrawSWText", busy<draw_text_svc>, "uuusux"},
-    {SYS_CALCTEXTWIDTH, "CalcTextWidth", busy<text_width_svc>, "su----"},
-    {SYS_DRAWSVG, "DrawSvg", busy<draw_svg_svc>, "uuuusu"},
-    {SYS_DRAWFA, "DrawFA", busy<draw_fa_svc>, "uuuusu"},
-    {SYS_DRAWBMP, "DrawBMP", busy<draw_picture_svc>, "uuuuus"},
-    {SYS_DRAWPNG, "DrawPNG", busy<draw_picture_svc>, "uuuuus"},
-    {SYS_DRAWPICTURE, "DrawPicture", busy<draw_picture_svc>, "uuuuus"},
-    {SYS_GETPICSIZE, "GetPicSize", busy<picture_size_svc>, "xxs---"},
-    {SYS_READBUFFER, "ReadBuffer", busy<read_pixels<NCOLOR>>, "uuuuux"},
-    {SYS_WRITEBUFFER, "WriteBuffer", busy<write_pixels<NCOLOR>>, "uuuuux"},
-    {SYS_WRITEBUFFERA, "WriteBufferA", busy<write_pixels<NCOLORA>>, "uuuuux"},
-    {SYS_READBUFFERA, "ReadBufferA", busy<read_pixels<NCOLORA>>, "uuuuux"},
-    {SYS_BUTTON, "Button", busy<button_svc>, "uuuus-"},
-    {SYS_BUTTONEMP, "ButtonEmp", busy<button_emp_svc>, "uuuus-"},
-    {SYS_DELETEBUTTON, "DeleteButton", busy<delete_button>, "uu----"},
-    {SYS_REGISTERRIGHTMENU, "RegisterRightButtonMenu", busy<register_menu>, "uxu---"},
-    {SYS_DELETERIGHTMENU, "DeleteRightButtonMenu", busy<delete_menu>, "u-----"},
+    WIN_SERVICE(SYS_CREATEWINDOW, "CreateWindow", create_window),
+    WIN_SERVICE(SYS_SETWINDOWTITLE, "SetWindowTitle", set_title),
+    WIN_SERVICE(SYS_CLOSEWINDOW, "CloseWindow", close_window),
+    WIN_SERVICE(SYS_SETICON, "SetIcon", set_icon),
+    WIN_SERVICE(SYS_GETWINDOWSIZE, "GetWindowSize", get_window_size),
+    WIN_SERVICE(SYS_SETMSGPRCOR, "SetMsgPrcor", set_processor),
+    WIN_SERVICE(SYS_REFRESHWINDOW, "RefreshWindow", refresh),
+    WIN_SERVICE(SYS_REFRESHPARTWINDOW, "RefreshPartWindow", refresh_part),
+    WIN_SERVICE(SYS_DRAWPOINT, "DrawPoint", draw_point),
+    WIN_SERVICE(SYS_DRAWLINE, "DrawLine", draw_line_svc),
+    WIN_SERVICE(SYS_DRAWRECT, "DrawRect", draw_rect_svc),
+    WIN_SERVICE(SYS_FILLRECT, "FillRect", fill_rect_svc),
+    WIN_SERVICE(SYS_DRAWTEXT, "DrawText", draw_text_svc),
+    WIN_SERVICE(SYS_DRAWTEXTL, "DrawTextl", draw_text_width_svc),
+    WIN_SERVICE(SYS_DRAWSWTEXT, "DrawSWText", draw_text_svc),
+    WIN_SERVICE(SYS_CALCTEXTWIDTH, "CalcTextWidth", text_width_svc),
+    WIN_SERVICE(SYS_DRAWSVG, "DrawSvg", draw_svg_svc),
+    WIN_SERVICE(SYS_DRAWFA, "DrawFA", draw_fa_svc),
+    WIN_SERVICE(SYS_DRAWBMP, "DrawBMP", draw_picture_svc),
+    WIN_SERVICE(SYS_DRAWPNG, "DrawPNG", draw_picture_svc),
+    WIN_SERVICE(SYS_DRAWPICTURE, "DrawPicture", draw_picture_svc),
+    WIN_SERVICE(SYS_GETPICSIZE, "GetPicSize", picture_size_svc),
+    WIN_SERVICE(SYS_READBUFFER, "ReadBuffer", read_pixels<NCOLOR>),
+    WIN_SERVICE(SYS_WRITEBUFFER, "WriteBuffer", write_pixels<NCOLOR>),
+    WIN_SERVICE(SYS_WRITEBUFFERA, "WriteBufferA", write_pixels<NCOLORA>),
+    WIN_SERVICE(SYS_READBUFFERA, "ReadBufferA", read_pixels<NCOLORA>),
+    WIN_SERVICE(SYS_BUTTON, "Button", button_svc),
+    WIN_SERVICE(SYS_BUTTONEMP, "ButtonEmp", button_emp_svc),
+    WIN_SERVICE(SYS_DELETEBUTTON, "DeleteButton", delete_button),
+    WIN_SERVICE(SYS_REGISTERRIGHTMENU, "RegisterRightButtonMenu", register_menu),
+    WIN_SERVICE(SYS_DELETERIGHTMENU, "DeleteRightButtonMenu", delete_menu),
 };
 
 }  // namespace
