@@ -2,7 +2,7 @@
 # allocator, and norvane-run's loader, faults, tracing and scripted answers.
 set(RUN $<TARGET_FILE:norvane-run>)
 
-foreach(t gate errmap alloc start_args start_none faults)
+foreach(t gate gate_mode trace_kinds errmap alloc start_args start_none faults)
   kit_image(img_${t} ${GUEST_DIR}/${t}.c)
 endforeach()
 foreach(t start_both start_cppmain start_cppmain0 cxx_support)
@@ -22,6 +22,20 @@ foreach(mode trap direct)
     --err-has "1f3e 0 0 0 0 0 0 = 7"
     -- ${RUN} ${extra} --trace - --trace-format raw --answer 7999=0x8000000000000002 --answer 7998=7 ${img_gate_IMAGE})
 endforeach()
+# The kit's gate is patched into a direct call; --trap-gate leaves it to the trap.
+add_test(NAME foundation.gate_patched COMMAND python3 ${EXPECT} --out-has "gate: direct" -- ${RUN} ${img_gate_mode_IMAGE})
+add_test(NAME foundation.gate_unpatched COMMAND python3 ${EXPECT} --out-has "gate: trap"
+  -- ${RUN} --trap-gate ${img_gate_mode_IMAGE})
+# The trace: results read by the call's kind (errno names for errno calls,
+# window codes by name, others as numbers); JSON trace events.
+add_test(NAME foundation.trace_result_kinds COMMAND python3 ${EXPECT} --exit 42
+  --err-has "7396 DrawPoint(1, 0, 0, 0x0) = -1 (NAPI_WIN_BAD_HANDLE) [scripted]"
+  --err-has "7381 output(\"kinds\") = -2 (ENOENT) [scripted]"
+  --err-has "7990 gatemode() = -2 (0xfffffffffffffffe) [scripted]"
+  --err-has "2 open(\"/x\", 0x0, 0x0) = -5 (EIO) [scripted]"
+  -- ${RUN} --trace - --answer 7396=-1 --answer 7381=-2 --answer 7990=-2 --answer 2=-5 ${img_trace_kinds_IMAGE})
+add_test(NAME foundation.trace_json COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/foundation/trace_json.py
+  ${RUN} ${img_gate_mode_IMAGE})
 add_test(NAME foundation.errmap COMMAND python3 ${EXPECT} --out-has "ok" -- ${RUN} ${img_errmap_IMAGE})
 add_test(NAME foundation.alloc COMMAND python3 ${EXPECT} --out-has "ok" -- ${RUN} ${img_alloc_IMAGE})
 

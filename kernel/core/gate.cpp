@@ -52,7 +52,11 @@ const unsigned char GATE_CODE[] = {
     0xc3,                          // ret
 };
 
+bool g_patched;
+
 }  // namespace
+
+bool gate_patched() { return g_patched; }
 
 void patch_gate() {
     uint64_t at = image_lookup("enter_syscall");
@@ -67,4 +71,5 @@ void patch_gate() {
     stub[11] = 0xe0;
     memcpy((void*)at, stub, sizeof stub);
     mprotect((void*)page, end - page, PROT_READ | PROT_EXEC);
+    g_patched = true;
 }

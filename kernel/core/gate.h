@@ -4,3 +4,6 @@
 // Patches the image's enter_syscall when its bytes are the kit's gate; else
 // leaves it to the trap.
 void patch_gate();
+// Whether patch_gate patched the gate: false when calls go through the trap
+// (--trap-gate, or the image's enter_syscall is not the kit's gate).
+bool gate_patched();

@@ -228,6 +228,11 @@ void trace_start(const char* image) {
     struct stat st;
     bool empty = fstat(g_opt.trace_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0;
     if (empty) (void)!write(g_opt.trace_fd, "[\n", 2);
+    trace_process(image);
+}
+
+void trace_process(const char* image) {
+    if (g_opt.trace_fd < 0 || g_opt.trace_format != TraceFormat::Json) return;
     Line l;
     l.add("{\"name\": \"process_name\", \"ph\": \"M\", \"pid\": %d, \"tid\": %d, \"args\": {\"name\": ", (int)getpid(),
           (int)gettid());

@@ -18,5 +18,8 @@ void trace(uint64_t nr, const uint64_t a[6], const Service* s, const TraceResult
 // Writes the record of the call being serviced on this thread, which does
 // not return (exit, exec), before it ends.
 void trace_noreturn();
-// Before the image runs: a JSON trace names the process and marks its start.
+// Before the image runs: a JSON trace is opened if it is new, names the
+// process and marks its start.
 void trace_start(const char* image);
+// A JSON trace names a new process of the run (a fork's child) and marks its start.
+void trace_process(const char* image);

@@ -2,6 +2,7 @@
 // readiness poll, exec and start of other images, exit, the run's task list
 // and kill, system information (version, processor, memory, user, time),
 // sleep, messages and memory mapping.
+#include "core/gate.h"
 #include "core/guestmem.h"
 #include "core/image.h"
 #include "core/lifetime.h"
@@ -81,6 +82,7 @@ Errno sys_fork() {
     pid_t pid = fork();
     if (pid < 0) return -errno;
     if (pid > 0) g_last_child = pid;
+    if (pid == 0) trace_process(g_image.path);
     return pid;
 }
 
@@ -463,6 +465,10 @@ Value sys_getmemorysize() {
     return (int64_t)sysconf(_SC_PHYS_PAGES) * (int64_t)sysconf(_SC_PAGESIZE);
 }
 
+// 7990: 1 when the gate was patched into a direct call, 0 when every call
+// goes through the trap.
+Value sys_gatemode() { return gate_patched() ? 1 : 0; }
+
 // --- messages, sleep, memory ------------------------------------------------
 
 // The program's text for a message, cut after 4 KiB.
@@ -540,6 +546,7 @@ const Service rows[] = {
     SERVICE(SYS_SENDAPPMESSAGE, "sendappmessage", sys_sendappmessage),
     SERVICE(SYS_SLEEP, "sleep", sys_sleep),
     SERVICE(SYS_MAPMEMORY, "mapmemory", sys_mapmemory),
+    SERVICE(SYS_GATEMODE, "gatemode", sys_gatemode),
 };
 
 }  // namespace

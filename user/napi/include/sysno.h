@@ -106,6 +106,9 @@ enum {
     SYS_GETPICSIZE = 7440,
     SYS_DRAWSVG = 7446,
     SYS_DRAWFA = 7447,
+
+    /* norvane-run's own: how it runs the program (for tests and tools). */
+    SYS_GATEMODE = 7990,
 };
 
 /* The console start executes the system shell with this argument; the kernel
