@@ -2,6 +2,7 @@
 // answers first, an unknown number reported once, then the service and its
 // trace line.
 #include "core/dispatch.h"
+#include "host/message.h"
 
 #include "core/answers.h"
 #include "core/faults.h"
@@ -70,7 +71,7 @@ int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller, const long l
     if (!s) {
         if (nr >= MAX_NR || !g_reported[nr].exchange(true)) {
             char w[160];
-            fprintf(stderr, "norvane-run: unknown system call %lu (0x%lx) from %s; answered ENOSYS\n",
+            say("unknown system call %lu (0x%lx) from %s; answered ENOSYS",
                     (unsigned long)nr, (unsigned long)nr, code_place(g ? caller_pc(g) : caller, w, sizeof w));
         }
         trace(nr, a, s, {true, -ENOSYS, false, start});

@@ -47,7 +47,7 @@ void on_fault(int sig, siginfo_t* si, void* ctx) {
     bool near_sp = (addr > sp ? addr - sp : sp - addr) < 65536;
     bool overflow = sig == SIGSEGV && (near_sp || (addr >= g_stack_lo - 65536 && addr < g_stack_lo + 4096));
     if (overflow) what = "stack overflow (SIGSEGV)";
-    int n;
+    int n;  // formatted here and written at once: say() allocates, which a signal handler may not
     bool in_program = pc >= g_image.lo && pc < g_image.hi;
     if (current_call() >= 0 && !in_program)
         n = snprintf(msg, sizeof msg, "norvane-run: %s: %s at address 0x%lx while servicing system call %ld%s\n",

@@ -1,5 +1,6 @@
 // The end of a process of the run: see lifetime.h.
 #include "core/lifetime.h"
+#include "host/message.h"
 
 #include "core/image.h"
 #include "host/output.h"
@@ -121,10 +122,7 @@ void end_children(bool wait) {
 void report_lost_output(int* status) {
     int e = out_error();
     if (!e) return;
-    char msg[512];
-    int k = snprintf(msg, sizeof msg, "norvane-run: %s: output lost: standard output: %s\n",
-                     g_image.path ? g_image.path : "program", strerror(-e));
-    (void)!write(2, msg, (size_t)k);
+    say("%s: output lost: standard output: %s", g_image.path ? g_image.path : "program", strerror(-e));
     if (*status == 0) *status = 1;
 }
 

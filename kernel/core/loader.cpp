@@ -1,6 +1,8 @@
 // Loads a kit-built ELF image into this process at its link addresses and
 // keeps its symbol table for fault reports and for finding the entry.
 #include "core/image.h"
+#include "host/file.h"
+#include "host/message.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -31,34 +33,24 @@ std::vector<Symbol> g_symbols;  // functions, sorted by address
 std::vector<Symbol> g_all;      // every named symbol, for lookups
 
 bool fail(const char* path, const char* what) {
-    fprintf(stderr, "norvane-run: %s: %s\n", path, what);
+    say("%s: %s", path, what);
     return false;
 }
 
-bool read_file(const char* path, std::vector<unsigned char>& data) {
+bool read_image(const char* path, std::string& data) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        fprintf(stderr, "norvane-run: %s: cannot open: %s\n", path, strerror(errno));
+        say("%s: cannot open: %s", path, strerror(errno));
         return false;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return fail(path, "not a regular file");
-    }
-    data.resize((size_t)st.st_size);
-    size_t got = 0;
-    while (got < data.size()) {
-        ssize_t n = read(fd, data.data() + got, data.size() - got);
-        if (n <= 0) break;
-        got += (size_t)n;
-    }
+    int r = read_whole(fd, &data, SIZE_MAX);
     close(fd);
-    if (got != data.size()) return fail(path, "cannot read the whole file");
+    if (r == -EINVAL) return fail(path, "not a regular file");
+    if (r != 0) return fail(path, "cannot read the whole file");
     return true;
 }
 
-void read_symbols(const std::vector<unsigned char>& d, const Elf64_Ehdr* eh) {
+void read_symbols(const std::string& d, const Elf64_Ehdr* eh) {
     if (eh->e_shoff == 0 || eh->e_shentsize != sizeof(Elf64_Shdr)) return;
     if (eh->e_shoff > d.size() || (d.size() - eh->e_shoff) / sizeof(Elf64_Shdr) < eh->e_shnum) return;
     const Elf64_Shdr* sh = (const Elf64_Shdr*)(d.data() + eh->e_shoff);
@@ -102,8 +94,8 @@ uint64_t image_lookup(const char* name) {
 }
 
 bool load_image(const char* path, LoadedImage* out) {
-    std::vector<unsigned char> d;
-    if (!read_file(path, d)) return false;
+    std::string d;
+    if (!read_image(path, d)) return false;
     if (d.size() < sizeof(Elf64_Ehdr) || memcmp(d.data(), ELFMAG, SELFMAG) != 0)
         return fail(path, "not an ELF file");
     const Elf64_Ehdr* eh = (const Elf64_Ehdr*)d.data();

@@ -3,6 +3,7 @@
 // absolute paths and symbolic links stay inside it; nothing here inspects a
 // path's components to confine it.
 #include "host/root.h"
+#include "host/message.h"
 #include "core/guestmem.h"
 
 #include <fcntl.h>
@@ -128,7 +129,7 @@ int open_in_root(int dirfd, const char* path, int flags, mode_t mode) {
 bool root_init(const char* dir) {
     int fd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        fprintf(stderr, "norvane-run: root folder %s: %s\n", dir, strerror(errno));
+        say("root folder %s: %s", dir, strerror(errno));
         return false;
     }
     // Kept clear of the low numbers, so the program's first open gets 3 as usual.
@@ -139,13 +140,13 @@ bool root_init(const char* dir) {
     snprintf(link, sizeof link, "/proc/self/fd/%d", g_root);
     ssize_t n = readlink(link, host, sizeof host - 1);
     if (n < 0) {
-        fprintf(stderr, "norvane-run: root folder %s: cannot read its location: %s\n", dir, strerror(errno));
+        say("root folder %s: cannot read its location: %s", dir, strerror(errno));
         return false;
     }
     g_root_path.assign(host, (size_t)n);
     int probe = resolve(".", O_PATH | O_CLOEXEC, 0);
     if (probe == -ENOSYS) {
-        fprintf(stderr, "norvane-run: keeping programs inside the root folder needs openat2 (Linux 5.6 or later)\n");
+        say("keeping programs inside the root folder needs openat2 (Linux 5.6 or later)");
         return false;
     }
     if (probe >= 0) close(probe);

@@ -1,6 +1,7 @@
 // Console services: text to standard output, a line or one key from standard
 // input, serial output to standard error or the --serial file.
 #include "core/guestmem.h"
+#include "host/message.h"
 #include "core/options.h"
 #include "core/service.h"
 #include "host/output.h"
@@ -166,7 +167,7 @@ int serial_fd() {
         int f = open(g_opt.serial_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (f >= 0) return f;
         int e = errno;
-        fprintf(stderr, "norvane-run: cannot open the serial file %s: %s\n", g_opt.serial_path, strerror(e));
+        say("cannot open the serial file %s: %s", g_opt.serial_path, strerror(e));
         return -e;
     }();
     return fd;

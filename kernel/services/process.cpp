@@ -225,7 +225,7 @@ int64_t start_image(const char* path, const char* const* guest_argv) {
         std::vector<char*> av = pointers(args);
         fcntl(fd, F_SETFD, 0);
         int e = exec_unblocked("/proc/self/exe", av.data(), environ);
-        fprintf(stderr, "norvane-run: cannot start %s: %s\n", path, strerror(-e));
+        say("cannot start %s: %s", path, strerror(-e));
         _exit(127);
     }
     int e = errno;
@@ -481,9 +481,8 @@ std::string message_text(GuestStr p) {
 
 // 7428: the program declares itself broken: one message, exit status 134.
 Value sys_broken(GuestStr text) {
-    std::string m = "norvane-run: " + std::string(g_image.path) + ": broken: " + message_text(text) + "\n";
     out_flush();  // the program's output before the message
-    (void)!write(2, m.data(), m.size());
+    say("%s: broken: %s", g_image.path, message_text(text).c_str());
     trace_noreturn();
     end_process(134);
 }

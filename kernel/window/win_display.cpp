@@ -4,6 +4,8 @@
 // into input for the message thread. Services only queue requests for it.
 
 #include "window/win_core.h"
+#include "host/message.h"
+#include "host/utf8.h"
 
 #include <wincalls.h>
 
@@ -14,6 +16,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <future>
 #include <set>
@@ -61,7 +64,7 @@ void create(uint64_t h) {
     }
     SDL_Window* sw = sdl->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, hh, 0);
     if (!sw) {
-        fprintf(stderr, "norvane-run: cannot show window %lu: %s\n", (unsigned long)h, sdl->SDL_GetError());
+        say("cannot show window %lu: %s", (unsigned long)h, sdl->SDL_GetError());
         return;
     }
     g_shown[h] = sw;
@@ -156,13 +159,13 @@ int64_t key_of(SDL_Keycode k) {
 // Typed text: one key message per code point.
 void post_text(uint64_t h, const char* text) {
     const auto* s = (const unsigned char*)text;
-    while (*s) {
-        int len = *s < 0x80 ? 1 : *s >= 0xF0 ? 4 : *s >= 0xE0 ? 3 : *s >= 0xC0 ? 2 : 1;
-        int64_t c = len == 1 ? *s : *s & (0x7F >> len);
-        int i = 1;
-        for (; i < len && (s[i] & 0xC0) == 0x80; i++) c = c << 6 | (s[i] & 0x3F);
-        if (i == len) post_input({InputKind::Key, h, c});
-        s += i;
+    size_t left = strlen(text);
+    while (left) {
+        uint32_t c;
+        size_t len = utf8_decode(s, left, &c);
+        if (len) post_input({InputKind::Key, h, (int64_t)c});
+        else len = 1;  // a byte that starts no character is dropped
+        s += len, left -= len;
     }
 }
 

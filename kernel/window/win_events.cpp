@@ -6,6 +6,9 @@
 // live display, once the script is played out every open window is closed as
 // if the user had closed it.
 #include "core/run.h"
+#include "host/file.h"
+#include "host/message.h"
+#include "host/utf8.h"
 #include "window/hooks.h"
 #include "window/win_core.h"
 
@@ -24,7 +27,6 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -38,7 +40,7 @@ using Lock = std::lock_guard<std::mutex>;
 // stand in: no napi_Sleep begun for SLEEPLESS_MS and no window call for QUIET_MS.
 constexpr int64_t QUIET_MS = 100, SLEEPLESS_MS = 1000;
 // An events file is at most 1 MiB; positions and menu entries at most 65535.
-constexpr off_t EVENTS_MAX = 1 << 20;
+constexpr size_t EVENTS_MAX = 1 << 20;
 constexpr int64_t COORD_MAX = 65535;
 
 std::mutex g_q_mu;
@@ -183,7 +185,7 @@ void play(const Event& e, uint64_t target) {
             if (ok) menu_item_centre(*w, (int)e.n, &cx, &cy);
         }
         if (!ok) {
-            fprintf(stderr, "norvane-run: %s:%d: the window has no right-button menu entry %ld\n",
+            say("%s:%d: the window has no right-button menu entry %ld",
                     g_script_path.c_str(), e.line, (long)e.n);
             return;
         }
@@ -265,15 +267,9 @@ const struct {
 int64_t key_code(const std::string& k) {
     for (const auto& n : KEY_NAMES)
         if (strcasecmp(k.c_str(), n.name) == 0) return n.code;
-    const auto* s = (const unsigned char*)k.c_str();
-    int len = s[0] < 0x80 ? 1 : s[0] >= 0xF0 ? 4 : s[0] >= 0xE0 ? 3 : s[0] >= 0xC0 ? 2 : 0;
-    if (len == 0 || (int)k.size() != len) return -1;
-    int64_t c = len == 1 ? s[0] : s[0] & (0x7F >> len);
-    for (int i = 1; i < len; i++) {
-        if ((s[i] & 0xC0) != 0x80) return -1;
-        c = c << 6 | (s[i] & 0x3F);
-    }
-    return c;
+    uint32_t c;
+    size_t len = utf8_decode((const unsigned char*)k.c_str(), k.size(), &c);
+    return len != 0 && len == k.size() ? c : -1;
 }
 
 }  // namespace
@@ -315,18 +311,15 @@ void sleep_end() {
 
 bool load_events(const char* path) {
     // A regular file of a sensible size: not a folder, not a device without end.
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > EVENTS_MAX) {
-        fprintf(stderr, "norvane-run: cannot read the events file %s (%s)\n", path,
-                stat(path, &st) != 0 ? strerror(errno) : !S_ISREG(st.st_mode) ? "not a regular file" : "larger than 1 MiB");
-        return false;
-    }
-    std::ifstream f(path);
-    if (!f) {
-        fprintf(stderr, "norvane-run: cannot read the events file %s\n", path);
+    std::string whole;
+    int r = read_file(path, &whole, EVENTS_MAX);
+    if (r != 0) {
+        say("cannot read the events file %s (%s)", path,
+            r == -EINVAL ? "not a regular file" : r == -EFBIG ? "larger than 1 MiB" : strerror(-r));
         return false;
     }
     g_script_path = path;
+    std::istringstream f(whole);
     std::string text;
     for (int line = 1; std::getline(f, text); line++) {
         std::istringstream in(text);
@@ -350,7 +343,7 @@ bool load_events(const char* path) {
             std::getline(in >> std::ws, e.file);
             e.file.erase(e.file.find_last_not_of(" \t\r") + 1);
             if (std::string why = screenshot_problem(e.file); !e.file.empty() && !why.empty()) {
-                fprintf(stderr, "norvane-run: %s:%d: screenshot %s: %s\n", path, line, e.file.c_str(), why.c_str());
+                say("%s:%d: screenshot %s: %s", path, line, e.file.c_str(), why.c_str());
                 return false;
             }
             ok = !e.file.empty();
@@ -358,10 +351,9 @@ bool load_events(const char* path) {
             ok = v == "close";
         if (ok && (in >> extra)) ok = false;
         if (!ok) {
-            fprintf(stderr,
-                    "norvane-run: %s:%d: bad event \"%s\" (expected: click X Y, down X Y, up X Y, move X Y, "
-                    "rclick X Y, menu X Y N, key K, wait MS, screenshot FILE.png, close)\n",
-                    path, line, text.c_str());
+            say("%s:%d: bad event \"%s\" (expected: click X Y, down X Y, up X Y, move X Y, "
+                "rclick X Y, menu X Y N, key K, wait MS, screenshot FILE.png, close)",
+                path, line, text.c_str());
             return false;
         }
         g_script.push_back(e);

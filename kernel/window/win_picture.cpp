@@ -1,7 +1,9 @@
 // Pictures: files read inside the Norvane root, decoded and scaled with
 // stb_image, SVG documents rendered with librsvg, PNG written with
 // stb_image_write. librsvg is loaded the first time an SVG is drawn.
+#include "host/file.h"
 #include "host/root.h"
+#include "host/message.h"
 #include "window/win_core.h"
 #include "window/win_dynlib.h"
 
@@ -43,7 +45,7 @@ const SvgLib* svg_library() {
     std::string why;
     const SvgLib* svg = svg_lib(&why);
     static std::once_flag said;
-    if (!svg) std::call_once(said, [&] { fprintf(stderr, "norvane-run: cannot draw SVG: %s\n", why.c_str()); });
+    if (!svg) std::call_once(said, [&] { say("cannot draw SVG: %s", why.c_str()); });
     return svg;
 }
 
@@ -53,22 +55,9 @@ int64_t read_root_file(const char* path, std::string* data) {
     if (!path) return NAPI_WIN_BAD_ARGUMENT;
     int fd = root_open(path, O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return NAPI_WIN_NO_FILE;
-    struct stat st;
-    int64_t r = NAPI_WIN_OK;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) r = NAPI_WIN_NO_FILE;
-    else if (st.st_size > MAX_FILE) r = NAPI_WIN_NO_MEMORY;
-    else {
-        data->resize((size_t)st.st_size);
-        size_t got = 0;
-        while (got < data->size()) {
-            ssize_t n = read(fd, &(*data)[got], data->size() - got);
-            if (n <= 0) break;
-            got += (size_t)n;
-        }
-        data->resize(got);
-    }
+    int r = read_whole(fd, data, MAX_FILE);  // a file that shrank meanwhile is read as it is now
     close(fd);
-    return r;
+    return r == -EINVAL ? NAPI_WIN_NO_FILE : r == -EFBIG ? NAPI_WIN_NO_MEMORY : NAPI_WIN_OK;
 }
 
 int64_t decode_picture(const std::string& data, Canvas* out) {

@@ -1,6 +1,9 @@
 // Text and named graphics: DejaVu Sans and the Font Awesome font, rendered
 // with stb_truetype; Font Awesome's names come from its style sheet.
 #include "window/win_core.h"
+#include "host/file.h"
+#include "host/message.h"
+#include "host/utf8.h"
 
 #include <stb/stb_truetype.h>
 
@@ -10,8 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 namespace {
@@ -20,6 +21,7 @@ const char* const TEXT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const FA_FONT = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
 const char* const FA_NAMES = "/usr/share/fonts-font-awesome/css/font-awesome.css";
 constexpr uint32_t MAX_TEXT_SIZE = 2048;  // larger text is refused rather than rasterised
+constexpr size_t MAX_FONT_FILE = 64 << 20;
 
 struct Font {
     std::string data;
@@ -27,30 +29,19 @@ struct Font {
     bool ok = false;
 };
 
-bool slurp(const char* path, std::string* out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    *out = s.str();
-    return true;
-}
-
 // A font that cannot be had for lack of descriptors or memory is tried again
 // on next use; a missing or broken one is reported once and left alone.
-bool transient(int e) { return e == EMFILE || e == ENFILE || e == ENOMEM; }
+bool transient(int e) { return e == -EMFILE || e == -ENFILE || e == -ENOMEM; }
 
 bool load_font(Font& f, const char* path, bool* retry) {
-    errno = 0;
-    bool read = slurp(path, &f.data);
-    int e = errno;
-    *retry = !read && transient(e);
-    if (!read || !stbtt_InitFont(&f.info, (const unsigned char*)f.data.data(),
-                                 stbtt_GetFontOffsetForIndex((const unsigned char*)f.data.data(), 0))) {
+    int e = read_file(path, &f.data, MAX_FONT_FILE);
+    *retry = transient(e);
+    if (e != 0 ||
+        !stbtt_InitFont(&f.info, (const unsigned char*)f.data.data(), stbtt_GetFontOffsetForIndex((const unsigned char*)f.data.data(), 0))) {
         if (*retry)
-            fprintf(stderr, "norvane-run: cannot read the font %s now: %s; text is not drawn until it can be\n", path, strerror(e));
+            say("cannot read the font %s now: %s; text is not drawn until it can be", path, strerror(-e));
         else
-            fprintf(stderr, "norvane-run: cannot read the font %s (install fonts-dejavu-core and fonts-font-awesome); nothing is drawn with it\n", path);
+            say("cannot read the font %s (install fonts-dejavu-core and fonts-font-awesome); nothing is drawn with it", path);
         return false;
     }
     return f.ok = true;
@@ -72,8 +63,8 @@ std::unordered_map<std::string, int>& fa_names() {
     if (tried) return names;
     tried = true;
     std::string css;
-    if (!slurp(FA_NAMES, &css)) {
-        fprintf(stderr, "norvane-run: cannot read the graphic names %s (install fonts-font-awesome)\n", FA_NAMES);
+    if (read_file(FA_NAMES, &css, MAX_FONT_FILE) != 0) {
+        say("cannot read the graphic names %s (install fonts-font-awesome)", FA_NAMES);
         return names;
     }
     size_t pos = 0;
@@ -98,19 +89,14 @@ std::unordered_map<std::string, int>& fa_names() {
     return names;
 }
 
-// The next code point of UTF-8 text; a byte that starts no valid sequence
-// stands for itself (Latin-1).
+// The next code point of UTF-8 text (zero-terminated); a byte that starts no
+// well-formed sequence stands for itself (Latin-1).
 uint32_t next_char(const unsigned char*& s) {
-    uint32_t c = *s++;
-    int more = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
-    if (c < 0x80 || !more) return c;
-    uint32_t v = c & (0x3F >> more);
-    for (int i = 0; i < more; i++) {
-        if ((s[i] & 0xC0) != 0x80) return c;
-        v = v << 6 | (s[i] & 0x3F);
-    }
-    s += more;
-    return v;
+    uint32_t c;
+    size_t len = utf8_decode(s, strnlen((const char*)s, 4), &c);
+    if (!len) return *s++;
+    s += len;
+    return c;
 }
 
 // Lays the text out along one line from pen position 0; calls glyph(index,

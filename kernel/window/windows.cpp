@@ -2,6 +2,7 @@
 // and right-button menus. Each window keeps its pixels in norvane-run; a
 // refresh shows them (live with --display); --screenshot writes them as PNG.
 #include "core/guestmem.h"
+#include "host/message.h"
 #include "core/image.h"
 #include "core/options.h"
 #include "window/hooks.h"
@@ -67,7 +68,7 @@ bool write_shown(Win& w, const std::string& path) {
     Canvas out;
     compose(w, out);
     if (write_png(path, out)) return true;
-    fprintf(stderr, "norvane-run: cannot write the screenshot %s: %s\n", path.c_str(), strerror(errno));
+    say("cannot write the screenshot %s: %s", path.c_str(), strerror(errno));
     return false;
 }
 
@@ -91,9 +92,8 @@ WinCode create_window(GuestPtr<HDLE> handle_out, GuestPtr<const NWINDOW> info) {
         return NAPI_WIN_BAD_ARGUMENT;
     if (nw.width > (UINT32)MAX_SIDE || nw.height > (UINT32)MAX_SIDE) return NAPI_WIN_NO_MEMORY;
     if (g_forked) {
-        static bool told;
-        if (!told) fprintf(stderr, "norvane-run: a process forked from a window program cannot open windows\n");
-        told = true;
+        static std::once_flag told;
+        std::call_once(told, [] { say("a process forked from a window program cannot open windows"); });
         return NAPI_WIN_BAD_ARGUMENT;
     }
     {
@@ -503,13 +503,13 @@ bool windows_init() {
     if (g_opt.screenshot) {
         std::string why = screenshot_problem(g_opt.screenshot);
         if (!why.empty()) {
-            fprintf(stderr, "norvane-run: --screenshot %s: %s\n", g_opt.screenshot, why.c_str());
+            say("--screenshot %s: %s", g_opt.screenshot, why.c_str());
             return false;
         }
     }
     std::string error;
     if (g_opt.display && !display_open(&error)) {
-        fprintf(stderr, "norvane-run: --display: no display to show the windows on (%s)\n", error.c_str());
+        say("--display: no display to show the windows on (%s)", error.c_str());
         return false;
     }
     return true;
@@ -523,7 +523,7 @@ void run_exit_hooks() {
         Lock l(g_win_mu);
         any = g_next_handle > 1;
     }
-    if (!any) fprintf(stderr, "norvane-run: no screenshot written: the program opened no window\n");
+    if (!any) say("no screenshot written: the program opened no window");
     else write_screenshots(g_opt.screenshot);
 }
 
