@@ -46,3 +46,13 @@ add_test(NAME windows.display_input COMMAND python3 ${WIN_DIR}/xvfb.py Events 40
 # One private X server at a time: a server that is shutting down removes its
 # socket, which a new one on the same display number may just have made.
 set_tests_properties(windows.display windows.display_input PROPERTIES RESOURCE_LOCK xvfb)
+
+# The window's processor and main call at the same time, many times.
+kit_image(img_win_threads ${GUEST_DIR}/win_threads.c GUI)
+add_test(NAME windows.threads COMMAND python3 ${EXPECT} --out "moves 8, failures: processor 0, main 0\\n"
+  -- ${RUN} --root ${WIN_DIR} --events ${WIN_DIR}/win_threads.txt ${img_win_threads_IMAGE})
+if(TARGET norvane-run-tsan)
+  add_test(NAME windows.threads_tsan COMMAND env TSAN_OPTIONS=halt_on_error=1 python3 ${EXPECT}
+    --out "moves 8, failures: processor 0, main 0\\n"
+    -- $<TARGET_FILE:norvane-run-tsan> --root ${WIN_DIR} --events ${WIN_DIR}/win_threads.txt ${img_win_threads_IMAGE})
+endif()

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -14,11 +15,15 @@ struct Script {
     std::vector<int64_t> values;
     size_t next = 0;
 };
+// Filled from the command line before the image runs; taken from by any
+// thread that runs program code.
 std::map<uint64_t, Script> g_scripts;
+std::mutex g_scripts_mu;
 
 }  // namespace
 
 bool scripted_answer(uint64_t nr, int64_t* v) {
+    std::lock_guard<std::mutex> hold(g_scripts_mu);
     auto it = g_scripts.find(nr);
     if (it == g_scripts.end()) return false;
     Script& s = it->second;
@@ -43,6 +48,7 @@ bool add_answers(const char* text) {
         if (*end != ',') return false;
         p = end + 1;
     }
+    std::lock_guard<std::mutex> hold(g_scripts_mu);
     g_scripts[nr] = s;
     return true;
 }

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,12 @@ namespace {
 int g_root = -1;
 std::string g_root_path;  // the root's host path, to place a folder descriptor inside it
 
-// Per descriptor number: whether the program owns it.
-std::vector<bool> g_fds = {true, true, true};
+// Per descriptor number: whether the program owns it. Any thread that runs
+// program code (main, the window input thread) asks and changes it.
+struct GuestFds {
+    std::mutex mu;
+    std::vector<bool> owned = {true, true, true};
+} g_fds;
 
 // Flags open(2) knows; openat2 refuses any other bit, open(2) ignores them.
 constexpr uint64_t OPEN_FLAGS = O_ACCMODE | O_CREAT | O_EXCL | O_NOCTTY | O_TRUNC | O_APPEND | O_NONBLOCK |
@@ -196,14 +201,19 @@ int root_parent(int dirfd, const char* path, char* leaf) {
     return fd;
 }
 
-bool guest_fd_ok(int fd) { return fd >= 0 && (size_t)fd < g_fds.size() && g_fds[fd]; }
+bool guest_fd_ok(int fd) {
+    std::lock_guard<std::mutex> hold(g_fds.mu);
+    return fd >= 0 && (size_t)fd < g_fds.owned.size() && g_fds.owned[fd];
+}
 
 void guest_fd_add(int fd) {
     if (fd < 0) return;
-    if ((size_t)fd >= g_fds.size()) g_fds.resize((size_t)fd + 1, false);
-    g_fds[fd] = true;
+    std::lock_guard<std::mutex> hold(g_fds.mu);
+    if ((size_t)fd >= g_fds.owned.size()) g_fds.owned.resize((size_t)fd + 1, false);
+    g_fds.owned[fd] = true;
 }
 
 void guest_fd_remove(int fd) {
-    if (fd >= 0 && (size_t)fd < g_fds.size()) g_fds[fd] = false;
+    std::lock_guard<std::mutex> hold(g_fds.mu);
+    if (fd >= 0 && (size_t)fd < g_fds.owned.size()) g_fds.owned[fd] = false;
 }

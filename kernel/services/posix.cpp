@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,11 @@ int64_t result(long r) { return r < 0 ? -errno : r; }
 // to the host's devices, and "/dev/pts/N" only for a terminal whose master the
 // program opened (not the user's own terminals).
 
-std::map<int, int> g_masters;  // master descriptor -> terminal number
+// The terminal masters the program opened: master descriptor -> terminal number.
+struct Masters {
+    std::mutex mu;
+    std::map<int, int> by_fd;
+} g_masters;
 
 bool pts_number(const char* p, int* n) {
     if (strncmp(p, "/dev/pts/", 9) != 0) return false;
@@ -56,7 +61,8 @@ bool pts_number(const char* p, int* n) {
 }
 
 bool own_terminal(int n) {
-    for (auto& m : g_masters)
+    std::lock_guard<std::mutex> hold(g_masters.mu);
+    for (auto& m : g_masters.by_fd)
         if (m.second == n) return true;
     return false;
 }
@@ -79,7 +85,10 @@ int64_t adopt(int fd) {
     if (fd < 0) return fd;
     guest_fd_add(fd);
     int n;
-    if (ioctl(fd, TIOCGPTN, &n) == 0) g_masters[fd] = n;
+    if (ioctl(fd, TIOCGPTN, &n) == 0) {
+        std::lock_guard<std::mutex> hold(g_masters.mu);
+        g_masters.by_fd[fd] = n;
+    }
     return fd;
 }
 
@@ -95,7 +104,10 @@ Errno sys_openat(int dirfd, GuestStr path, Bits flags, Bits mode) {
 
 Errno sys_close(Fd fd) {
     guest_fd_remove(fd.n);
-    g_masters.erase(fd.n);
+    {
+        std::lock_guard<std::mutex> hold(g_masters.mu);
+        g_masters.by_fd.erase(fd.n);
+    }
     return result(close(fd.n));
 }
 
@@ -245,7 +257,8 @@ Errno sys_poll(GuestPtr<struct pollfd> list, uint64_t nfds, int timeout) {
 struct Range {
     uint64_t lo, hi;
 };
-std::vector<Range> g_self;
+std::vector<Range> g_self;  // filled once, then only read
+std::once_flag g_self_once;
 
 int add_object(struct dl_phdr_info* info, size_t, void*) {
     for (int i = 0; i < info->dlpi_phnum; i++) {
@@ -274,10 +287,10 @@ void add_special_mappings() {
 }
 
 bool overlaps(uint64_t addr, uint64_t len, bool with_image) {
-    if (g_self.empty()) {
+    std::call_once(g_self_once, [] {
         dl_iterate_phdr(add_object, nullptr);
         add_special_mappings();
-    }
+    });
     uint64_t lo = addr & ~(uint64_t)4095, hi;
     if (__builtin_add_overflow(addr, len, &hi) || hi > ~(uint64_t)4095) return true;
     hi = (hi + 4095) & ~(uint64_t)4095;

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -48,13 +49,10 @@ extern char** environ;
 
 namespace {
 
-const char SHELL_PATH[] = "/apps/system/shell.elf";
-const char TERMINAL_MODE[] = "-norvanesys-terminal-app-mode";
-
 // Shared between the two processes of the console start: set by the shell's
 // stand-in once it has taken the terminal, read by the waiting process's poll.
 volatile int* g_released;
-pid_t g_last_child = -1;
+std::atomic<pid_t> g_last_child{-1};  // the latest fork's child (fork may come from any thread)
 // This norvane-run's first process: the run is it and its descendants.
 pid_t g_top;
 // Processes started by 7439/7450, reaped once they end. Locked: a window's
@@ -190,7 +188,7 @@ Errno sys_execve(GuestStr path_arg, GuestStrv argv_arg, GuestStrv env_arg) {
     if (int e = guest_strings(env_arg.p, &env)) return e;
     std::string name;
     if (int e = guest_text(path, &name, PATH_MAX)) return e;
-    if (name == SHELL_PATH && !argv.empty() && argv[0] == TERMINAL_MODE) {
+    if (name == NAPI_SHELL_PATH && !argv.empty() && argv[0] == NAPI_TERMINAL_MODE_ARG) {
         if (g_last_child <= 0) return -ECHILD;  // no process to host: the caller runs on
         terminal_host();
     }

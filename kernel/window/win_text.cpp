@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -47,21 +48,26 @@ bool load_font(Font& f, const char* path, bool* retry) {
     return f.ok = true;
 }
 
+// Loads a font from whichever thread draws first; one that failed for the
+// moment (no descriptor, no memory) is tried again by the next caller.
+void load_once(Font& f, bool& tried, const char* path) {
+    static std::mutex mu;
+    std::lock_guard<std::mutex> l(mu);
+    bool retry = false;
+    if (!tried) load_font(f, path, &retry), tried = !retry;
+}
+
 Font& text_font() {
     static Font f;
     static bool tried = false;
-    bool retry = false;
-    if (!tried) load_font(f, TEXT_FONT, &retry), tried = !retry;
+    load_once(f, tried, TEXT_FONT);
     return f;
 }
 
 // The style sheet lists rules like `.fa-home:before { content: "\f015"; }`,
 // several names sharing one rule.
-std::unordered_map<std::string, int>& fa_names() {
-    static std::unordered_map<std::string, int> names;
-    static bool tried = false;
-    if (tried) return names;
-    tried = true;
+std::unordered_map<std::string, int> read_fa_names() {
+    std::unordered_map<std::string, int> names;
     std::string css;
     if (read_file(FA_NAMES, &css, MAX_FONT_FILE) != 0) {
         say("cannot read the graphic names %s (install fonts-font-awesome)", FA_NAMES);
@@ -86,6 +92,11 @@ std::unordered_map<std::string, int>& fa_names() {
             s = e;
         }
     }
+    return names;
+}
+
+const std::unordered_map<std::string, int>& fa_names() {
+    static const std::unordered_map<std::string, int> names = read_fa_names();  // once, from any thread
     return names;
 }
 
@@ -159,8 +170,7 @@ int64_t draw_text(Canvas& p, int64_t x, int64_t y, const char* s, uint32_t size,
 int64_t draw_named_graphic(Canvas& p, int64_t x, int64_t y, uint32_t width, const std::string& name, bool transparent) {
     static Font fa;
     static bool tried = false;
-    bool retry = false;
-    if (!tried) load_font(fa, FA_FONT, &retry), tried = !retry;
+    load_once(fa, tried, FA_FONT);
     if (width == 0 || width > (uint32_t)MAX_SIDE) return NAPI_WIN_BAD_ARGUMENT;
     if (!fa.ok) return NAPI_WIN_NO_FILE;
     std::string key = name;
