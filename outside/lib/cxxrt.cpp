@@ -56,11 +56,28 @@ void operator delete(void* p, size_t, std::align_val_t a) noexcept { free_aligne
 void operator delete[](void* p, size_t, std::align_val_t a) noexcept { free_aligned(p, (size_t)a); }
 
 extern "C" {
-// Local statics: the first byte of the guard says "initialised". The runtime
-// runs one thread of the program at a time, so no waiting is needed.
-int __cxa_guard_acquire(uint64_t* guard) { return *(volatile uint8_t*)guard == 0; }
-void __cxa_guard_release(uint64_t* guard) { *(volatile uint8_t*)guard = 1; }
-void __cxa_guard_abort(uint64_t*) {}
+// Local statics: the first byte of the guard says "initialised", the second
+// "being initialised". Two threads of the program can run at once (main and a
+// window's message processor, called from norvane-run's input thread): the
+// second to arrive waits until the first has finished.
+int __cxa_guard_acquire(uint64_t* guard) {
+    uint8_t* g = (uint8_t*)guard;
+    for (;;) {
+        if (__atomic_load_n(&g[0], __ATOMIC_ACQUIRE)) return 0;
+        uint8_t idle = 0;
+        if (__atomic_compare_exchange_n(&g[1], &idle, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+            if (!__atomic_load_n(&g[0], __ATOMIC_ACQUIRE)) return 1;
+            __atomic_store_n(&g[1], 0, __ATOMIC_RELEASE);
+            return 0;
+        }
+        __builtin_ia32_pause();
+    }
+}
+void __cxa_guard_release(uint64_t* guard) {
+    __atomic_store_n(&((uint8_t*)guard)[0], 1, __ATOMIC_RELEASE);
+    __atomic_store_n(&((uint8_t*)guard)[1], 0, __ATOMIC_RELEASE);
+}
+void __cxa_guard_abort(uint64_t* guard) { __atomic_store_n(&((uint8_t*)guard)[1], 0, __ATOMIC_RELEASE); }
 
 void __cxa_pure_virtual(void) { fatal("pure virtual function called: the program is stopped\n"); }
 void __cxa_deleted_virtual(void) { fatal("deleted virtual function called: the program is stopped\n"); }
