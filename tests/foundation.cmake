@@ -77,3 +77,8 @@ add_test(NAME foundation.bad_images COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/
   ${RUN} ${img_start_none_IMAGE})
 add_test(NAME foundation.usage COMMAND python3 ${EXPECT} --exit 1 --err-has "unknown option --bogus"
   -- ${RUN} --bogus x.elf)
+
+# Local statics when the message processor's thread and main meet at one guard.
+kit_image(img_cxx_guard ${GUEST_DIR}/cxx_guard.cpp GUI)
+add_test(NAME foundation.cxx_guard COMMAND python3 ${EXPECT} --out-has "main sees 42\\n"
+  --out-has "processor sees 42\\n" --out-has "constructed 1 time(s)\\n" -- ${RUN} ${img_cxx_guard_IMAGE})

@@ -54,8 +54,8 @@ size_t class_size(int c) {
 }
 
 void* map(size_t n) {
-    uint64_t r = enter_syscall(SYS_MMAP, 0, n, PROT_RW, MAP_PRIVATE_ANON, (uint64_t)-1, 0);
-    return (int64_t)r < 0 && (int64_t)r >= -4095 ? nullptr : (void*)r;
+    uint64_t r = __nsys(SYS_MMAP, 0, n, PROT_RW, MAP_PRIVATE_ANON, (uint64_t)-1);
+    return __nerr(r) ? nullptr : (void*)r;
 }
 
 size_t page_round(size_t n) { return (n + 4095) & ~(size_t)4095; }
@@ -115,7 +115,7 @@ extern "C" WEAK void free(void* p) {
     if (!p) return;
     Header* h = header_of(p);
     if (h->magic == LARGE_MAGIC) {
-        enter_syscall(SYS_MUNMAP, (uint64_t)h, h->size, 0, 0, 0, 0);
+        __nsys(SYS_MUNMAP, h, h->size);
         return;
     }
     int c = class_of(h->size);
@@ -150,8 +150,8 @@ extern "C" WEAK void* realloc(void* p, size_t n) {
     if (n <= have && (h->magic == LARGE_MAGIC || n > have / 2 || have <= 16)) return p;
     if (h->magic == LARGE_MAGIC && n > LARGE) {  // let the kernel move the pages
         size_t total = page_round(n + HEADER);
-        uint64_t r = enter_syscall(SYS_MREMAP, (uint64_t)h, h->size, total, 1 /* may move */, 0, 0);
-        if ((int64_t)r < 0 && (int64_t)r >= -4095) return nullptr;
+        uint64_t r = __nsys(SYS_MREMAP, h, h->size, total, 1 /* may move */);
+        if (__nerr(r)) return nullptr;
         h = (Header*)r;
         h->size = total;
         return h + 1;

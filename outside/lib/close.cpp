@@ -3,4 +3,4 @@
 #include <sysgate.h>
 
 // Weak: a program's own close wins.
-extern "C" __attribute__((weak)) int close(int fd) { return (int)__nerrmap(enter_syscall(SYS_CLOSE, (int64_t)fd, 0, 0, 0, 0, 0)); }
+extern "C" __attribute__((weak)) int close(int fd) { return (int)__nerrmap(__nsys(SYS_CLOSE, (int64_t)fd)); }

@@ -13,8 +13,8 @@ struct nothrow_t {
 
 namespace {
 [[noreturn]] void fatal(const char* msg) {
-    enter_syscall(SYS_OUTPUTSERIAL, (uint64_t)msg, 0, 0, 0, 0, 0);
-    for (;;) enter_syscall(SYS_EXIT, 134, 0, 0, 0, 0, 0);
+    __nsys(SYS_OUTPUTSERIAL, msg);
+    for (;;) __nsys(SYS_EXIT, 134);
 }
 
 void* must(void* p) {
@@ -56,28 +56,38 @@ void operator delete(void* p, size_t, std::align_val_t a) noexcept { free_aligne
 void operator delete[](void* p, size_t, std::align_val_t a) noexcept { free_aligned(p, (size_t)a); }
 
 extern "C" {
-// Local statics: the first byte of the guard says "initialised", the second
-// "being initialised". Two threads of the program can run at once (main and a
-// window's message processor, called from norvane-run's input thread): the
-// second to arrive waits until the first has finished.
+// Local statics. The guard's first byte says "initialised" (the compiler's
+// inline test reads it); its second byte is the state of a first use in
+// progress. A window program's message processor runs on another thread while
+// main runs, so two threads may meet at one guard: the one that finds it free
+// marks it busy and initialises; the others wait (a short spin, then 1 ms
+// sleeps) until it is done or given up.
+enum : uint8_t { GUARD_FREE = 0, GUARD_BUSY = 1 };
+
+static uint8_t* guard_done(uint64_t* guard) { return (uint8_t*)guard; }
+static uint8_t* guard_state(uint64_t* guard) { return (uint8_t*)guard + 1; }
+
 int __cxa_guard_acquire(uint64_t* guard) {
-    uint8_t* g = (uint8_t*)guard;
-    for (;;) {
-        if (__atomic_load_n(&g[0], __ATOMIC_ACQUIRE)) return 0;
-        uint8_t idle = 0;
-        if (__atomic_compare_exchange_n(&g[1], &idle, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
-            if (!__atomic_load_n(&g[0], __ATOMIC_ACQUIRE)) return 1;
-            __atomic_store_n(&g[1], 0, __ATOMIC_RELEASE);
+    for (unsigned tries = 0;; tries++) {
+        if (__atomic_load_n(guard_done(guard), __ATOMIC_ACQUIRE)) return 0;
+        uint8_t state = GUARD_FREE;
+        if (__atomic_compare_exchange_n(guard_state(guard), &state, GUARD_BUSY, false, __ATOMIC_ACQUIRE,
+                                        __ATOMIC_RELAXED)) {
+            if (!__atomic_load_n(guard_done(guard), __ATOMIC_ACQUIRE)) return 1;
+            __atomic_store_n(guard_state(guard), GUARD_FREE, __ATOMIC_RELEASE);  // done meanwhile
             return 0;
         }
-        __builtin_ia32_pause();
+        if (tries < 100) __builtin_ia32_pause();
+        else __nsys(SYS_SLEEP, 1);
     }
 }
+
 void __cxa_guard_release(uint64_t* guard) {
-    __atomic_store_n(&((uint8_t*)guard)[0], 1, __ATOMIC_RELEASE);
-    __atomic_store_n(&((uint8_t*)guard)[1], 0, __ATOMIC_RELEASE);
+    __atomic_store_n(guard_done(guard), 1, __ATOMIC_RELEASE);
+    __atomic_store_n(guard_state(guard), GUARD_FREE, __ATOMIC_RELEASE);
 }
-void __cxa_guard_abort(uint64_t* guard) { __atomic_store_n(&((uint8_t*)guard)[1], 0, __ATOMIC_RELEASE); }
+
+void __cxa_guard_abort(uint64_t* guard) { __atomic_store_n(guard_state(guard), GUARD_FREE, __ATOMIC_RELEASE); }
 
 void __cxa_pure_virtual(void) { fatal("pure virtual function called: the program is stopped\n"); }
 void __cxa_deleted_virtual(void) { fatal("deleted virtual function called: the program is stopped\n"); }

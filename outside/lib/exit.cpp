@@ -13,6 +13,6 @@ void __nrt_run_atexit(void) __attribute__((weak));
 __attribute__((weak)) void exit(int status) {
     if (__nrt_run_atexit) __nrt_run_atexit();
     for (FiniFn* f = __fini_array_end; f > __fini_array_start;) (*--f)();
-    for (;;) enter_syscall(SYS_EXIT, (int64_t)status, 0, 0, 0, 0, 0);
+    for (;;) __nsys(SYS_EXIT, (int64_t)status);
 }
 }

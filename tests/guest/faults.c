@@ -26,6 +26,6 @@ int main(int argc, char** argv, char** envp) {
     if (c == 'd') return divide(7);
     if (c == 's') return recurse(0);
     if (c == 'g') smash("a string much longer than eight bytes, reaching the guard");
-    if (c == 'u') return (int)enter_syscall(7997, 0, 0, 0, 0, 0, 0) + (int)enter_syscall(7997, 0, 0, 0, 0, 0, 0);
+    if (c == 'u') return (int)__nsys(7997) + (int)__nsys(7997);
     return 0;
 }

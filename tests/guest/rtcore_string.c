@@ -277,8 +277,8 @@ static void page_edge(void) {
         check_true("mmap for the page test", 0);
         return;
     }
-    check_u64("mprotect", enter_syscall(SYS_MPROTECT, (uint64_t)(base + page), page, 0, 0, 0, 0), 0);
-    check_u64("mprotect", enter_syscall(SYS_MPROTECT, (uint64_t)(base + 3 * page), page, 0, 0, 0, 0), 0);
+    check_u64("mprotect", __nsys(SYS_MPROTECT, (uint64_t)(base + page), page), 0);
+    check_u64("mprotect", __nsys(SYS_MPROTECT, (uint64_t)(base + 3 * page), page), 0);
     end1 = base + page - 1;
     end2 = base + 3 * page - 1;
     *end1 = *end2 = 0;
@@ -307,7 +307,7 @@ static void page_edge(void) {
                 check_u64(label("strcmp at page ends", len, dlen, last), (uint64_t)(int64_t)strcmp(s, t), (uint64_t)(int64_t)want);
             }
     }
-    enter_syscall(SYS_MUNMAP, (uint64_t)base, 4 * page, 0, 0, 0, 0);
+    __nsys(SYS_MUNMAP, base, 4 * page);
 }
 
 /* strlen of every length 0..40 at every start 0..7 within a larger buffer,

@@ -17,7 +17,7 @@ static int lines(void) {
     for (;;) {
         memset(buf, '#', sizeof buf);
         /* The raw result as well: napi_Input drops it. */
-        int64_t r = (int64_t)enter_syscall(SYS_INPUT, (uint64_t)buf, 0, 0, 0, 0, 0);
+        int64_t r = (int64_t)__nsys(SYS_INPUT, buf);
         napi_Printf("%d [%s] %d\n", (int)strlen(buf), buf, (int)r);
         for (i = LINE_MAX_STORED + 1; i < (int)sizeof buf; i++) check_true("guard after the longest line", buf[i] == '#');
         if (r < 0) break;
@@ -30,7 +30,7 @@ static int lines(void) {
 
 static int keys(void) {
     for (;;) {
-        int64_t r = (int64_t)enter_syscall(SYS_GETCH, 0, 0, 0, 0, 0, 0);
+        int64_t r = (int64_t)__nsys(SYS_GETCH);
         napi_Printf("%d\n", (int)r);
         if (r < 0) return 0;
     }

@@ -96,12 +96,12 @@ static void whole_files(void) {
         check_u64("length", f->length, 14);
         check_true("contents", memcmp(f->buffer, "HELLO world\0\0!", 14) == 0 && f->buffer[14] == 0);
         napi_CloseFile(f);
-        check_u64("closed twice", enter_syscall(SYS_CLOSEFILE, (uint64_t)f, 0, 0, 0, 0, 0), ERR(EINVAL));
+        check_u64("closed twice", __nsys(SYS_CLOSEFILE, f), ERR(EINVAL));
     }
     f = napi_OpenFile((WSTR) "/e.txt");
     check_true("open an empty file", f && f->length == 0 && f->buffer[0] == 0);
-    check_u64("close", enter_syscall(SYS_CLOSEFILE, (uint64_t)f, 0, 0, 0, 0, 0), 0);
-    check_u64("close a record never handed out", enter_syscall(SYS_CLOSEFILE, (uint64_t)readbuf, 0, 0, 0, 0, 0), ERR(EINVAL));
+    check_u64("close", __nsys(SYS_CLOSEFILE, f), 0);
+    check_u64("close a record never handed out", __nsys(SYS_CLOSEFILE, readbuf), ERR(EINVAL));
     check_true("open a missing file", napi_OpenFile((WSTR) "/none.txt") == 0);
     check_true("open a folder", napi_OpenFile((WSTR) "/d") == 0);
 }
@@ -122,7 +122,7 @@ static void listing(void) {
 
     count = 4;
     check_u64("result: the number of entries",
-              enter_syscall(SYS_SEARCHFILE, (uint64_t) "/d", (uint64_t)&count, (uint64_t)dir, 0, 0, 0), 2);
+              __nsys(SYS_SEARCHFILE, (uint64_t) "/d", &count, dir), 2);
     check_u64("count", count, 2);
     check_str("file name", dir[0].filename, "b.txt");
     check_u64("file length", dir[0].length, 14);
@@ -133,12 +133,12 @@ static void listing(void) {
     check_true("nothing past the count", dir[2].filename[0] == '#');
 
     count = 4;
-    check_u64("missing folder", enter_syscall(SYS_SEARCHFILE, (uint64_t) "/none", (uint64_t)&count, (uint64_t)dir, 0, 0, 0),
+    check_u64("missing folder", __nsys(SYS_SEARCHFILE, (uint64_t) "/none", &count, dir),
               ERR(ENOENT));
     check_u64("missing folder: count 0", count, 0);
     count = 4;
-    check_u64("bad record pointer", enter_syscall(SYS_SEARCHFILE, (uint64_t) "/d", (uint64_t)&count, 16, 0, 0, 0), ERR(EFAULT));
-    check_u64("bad count pointer", enter_syscall(SYS_SEARCHFILE, (uint64_t) "/d", 16, (uint64_t)dir, 0, 0, 0), ERR(EFAULT));
+    check_u64("bad record pointer", __nsys(SYS_SEARCHFILE, (uint64_t) "/d", &count, 16), ERR(EFAULT));
+    check_u64("bad count pointer", __nsys(SYS_SEARCHFILE, (uint64_t) "/d", 16, dir), ERR(EFAULT));
 }
 
 static void bad_pointers(void) {

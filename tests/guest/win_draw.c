@@ -192,7 +192,7 @@ static void results(void) {
     };
     for (unsigned i = 0; i < sizeof rows / sizeof rows[0]; i++) {
         uint64_t a1 = rows[i].a1 == W ? win : rows[i].a1;
-        check_u64(rows[i].what, enter_syscall(rows[i].nr, a1, rows[i].a2, rows[i].a3, rows[i].a4, rows[i].a5, rows[i].a6),
+        check_u64(rows[i].what, __nsys(rows[i].nr, a1, rows[i].a2, rows[i].a3, rows[i].a4, rows[i].a5, rows[i].a6),
                   (uint64_t)rows[i].want);
     }
     check_u64("missing picture size: width 0", w, 0);
@@ -209,6 +209,6 @@ int main(void) {
     buffers();
     results();
     napi_CloseWindow(win);
-    check_u64("closed window is gone", enter_syscall(SYS_REFRESHWINDOW, win, 0, 0, 0, 0, 0), (uint64_t)(int64_t)NAPI_WIN_BAD_HANDLE);
+    check_u64("closed window is gone", __nsys(SYS_REFRESHWINDOW, win), (uint64_t)(int64_t)NAPI_WIN_BAD_HANDLE);
     return check_done();
 }

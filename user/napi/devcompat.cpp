@@ -10,5 +10,5 @@ extern "C" int ioctl(int fd, unsigned long request, ...) {
     va_start(ap, request);
     uint64_t arg = va_arg(ap, uint64_t);
     va_end(ap);
-    return (int)__nerrmap(enter_syscall(SYS_IOCTL, (int64_t)fd, request, arg, 0, 0, 0));
+    return (int)__nerrmap(__nsys(SYS_IOCTL, (int64_t)fd, request, arg));
 }

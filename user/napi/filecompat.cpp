@@ -23,7 +23,7 @@ extern "C" int open(const char* path, int flags, ...) {
         mode = va_arg(ap, mode_t);
         va_end(ap);
     }
-    return (int)__nerrmap(enter_syscall(SYS_OPEN, (uint64_t)path, (int64_t)flags, mode, 0, 0, 0));
+    return (int)__nerrmap(__nsys(SYS_OPEN, path, (int64_t)flags, mode));
 }
 
 extern "C" int openat(int dirfd, const char* path, int flags, ...) {
@@ -34,26 +34,26 @@ extern "C" int openat(int dirfd, const char* path, int flags, ...) {
         mode = va_arg(ap, mode_t);
         va_end(ap);
     }
-    return (int)__nerrmap(enter_syscall(SYS_OPENAT, (int64_t)dirfd, (uint64_t)path, (int64_t)flags, mode, 0, 0));
+    return (int)__nerrmap(__nsys(SYS_OPENAT, (int64_t)dirfd, path, (int64_t)flags, mode));
 }
 
 extern "C" int creat(const char* path, unsigned int mode) { return open(path, O_WRONLY | O_CREAT | O_TRUNC, mode); }
 
-extern "C" int stat(const char* path, struct stat* buf) { return (int)__nerrmap(enter_syscall(SYS_STAT, (uint64_t)path, (uint64_t)buf, 0, 0, 0, 0)); }
-extern "C" int lstat(const char* path, struct stat* buf) { return (int)__nerrmap(enter_syscall(SYS_LSTAT, (uint64_t)path, (uint64_t)buf, 0, 0, 0, 0)); }
-extern "C" int fstat(int fd, struct stat* buf) { return (int)__nerrmap(enter_syscall(SYS_FSTAT, (int64_t)fd, (uint64_t)buf, 0, 0, 0, 0)); }
+extern "C" int stat(const char* path, struct stat* buf) { return (int)__nerrmap(__nsys(SYS_STAT, path, buf)); }
+extern "C" int lstat(const char* path, struct stat* buf) { return (int)__nerrmap(__nsys(SYS_LSTAT, path, buf)); }
+extern "C" int fstat(int fd, struct stat* buf) { return (int)__nerrmap(__nsys(SYS_FSTAT, (int64_t)fd, buf)); }
 
 extern "C" int fstatat(int dirfd, const char* path, struct stat* buf, int flags) {
-    return (int)__nerrmap(enter_syscall(SYS_NEWFSTATAT, (int64_t)dirfd, (uint64_t)path, (uint64_t)buf, (int64_t)flags, 0, 0));
+    return (int)__nerrmap(__nsys(SYS_NEWFSTATAT, (int64_t)dirfd, path, buf, (int64_t)flags));
 }
 
-extern "C" int mkdir(const char* path, mode_t mode) { return (int)__nerrmap(enter_syscall(SYS_MKDIR, (uint64_t)path, mode, 0, 0, 0, 0)); }
+extern "C" int mkdir(const char* path, mode_t mode) { return (int)__nerrmap(__nsys(SYS_MKDIR, path, mode)); }
 extern "C" int mkdirat(int dirfd, const char* path, mode_t mode) {
-    return (int)__nerrmap(enter_syscall(SYS_MKDIRAT, (int64_t)dirfd, (uint64_t)path, mode, 0, 0, 0));
+    return (int)__nerrmap(__nsys(SYS_MKDIRAT, (int64_t)dirfd, path, mode));
 }
-extern "C" int chmod(const char* path, mode_t mode) { return (int)__nerrmap(enter_syscall(SYS_CHMOD, (uint64_t)path, mode, 0, 0, 0, 0)); }
-extern "C" int fchmod(int fd, mode_t mode) { return (int)__nerrmap(enter_syscall(SYS_FCHMOD, (int64_t)fd, mode, 0, 0, 0, 0)); }
-extern "C" int ftruncate(int fd, off_t length) { return (int)__nerrmap(enter_syscall(SYS_FTRUNCATE, (int64_t)fd, (uint64_t)length, 0, 0, 0, 0)); }
+extern "C" int chmod(const char* path, mode_t mode) { return (int)__nerrmap(__nsys(SYS_CHMOD, path, mode)); }
+extern "C" int fchmod(int fd, mode_t mode) { return (int)__nerrmap(__nsys(SYS_FCHMOD, (int64_t)fd, mode)); }
+extern "C" int ftruncate(int fd, off_t length) { return (int)__nerrmap(__nsys(SYS_FTRUNCATE, (int64_t)fd, length)); }
 
 // A failing close must not hide why the truncation failed.
 extern "C" int truncate(const char* path, off_t length) {
@@ -114,7 +114,7 @@ extern "C" char* ptsname(int fd) {
 // --- directory streams --------------------------------------------------
 
 extern "C" int getdents(int fd, struct dirent* dents, size_t size) {
-    return (int)__nerrmap(enter_syscall(SYS_GETDENTS, (int64_t)fd, (uint64_t)dents, size, 0, 0, 0));
+    return (int)__nerrmap(__nsys(SYS_GETDENTS, (int64_t)fd, dents, size));
 }
 
 extern "C" DIR* opendir(const char* path) {

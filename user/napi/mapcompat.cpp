@@ -5,12 +5,12 @@
 #include <nposix/sys/mman.h>
 
 extern "C" void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
-    return __nposix_ptr(enter_syscall(SYS_MMAP, (uint64_t)addr, length, (int64_t)prot, (int64_t)flags, (int64_t)fd, (uint64_t)offset));
+    return __nposix_ptr(__nsys(SYS_MMAP, addr, length, (int64_t)prot, (int64_t)flags, (int64_t)fd, offset));
 }
 
-extern "C" int munmap(void* addr, size_t length) { return (int)__nerrmap(enter_syscall(SYS_MUNMAP, (uint64_t)addr, length, 0, 0, 0, 0)); }
+extern "C" int munmap(void* addr, size_t length) { return (int)__nerrmap(__nsys(SYS_MUNMAP, addr, length)); }
 extern "C" int mprotect(void* addr, size_t length, int prot) {
-    return (int)__nerrmap(enter_syscall(SYS_MPROTECT, (uint64_t)addr, length, (int64_t)prot, 0, 0, 0));
+    return (int)__nerrmap(__nsys(SYS_MPROTECT, addr, length, (int64_t)prot));
 }
 
 // The new address is a variable argument that exists only with MREMAP_FIXED.
@@ -22,9 +22,9 @@ extern "C" void* mremap(void* old_addr, size_t old_size, size_t new_size, int fl
         new_addr = va_arg(ap, void*);
         va_end(ap);
     }
-    return __nposix_ptr(enter_syscall(SYS_MREMAP, (uint64_t)old_addr, old_size, new_size, (int64_t)flags, (uint64_t)new_addr, 0));
+    return __nposix_ptr(__nsys(SYS_MREMAP, old_addr, old_size, new_size, (int64_t)flags, new_addr));
 }
 
 extern "C" int mincore(void* addr, size_t length, unsigned char* vec) {
-    return (int)__nerrmap(enter_syscall(SYS_MINCORE, (uint64_t)addr, length, (uint64_t)vec, 0, 0, 0));
+    return (int)__nerrmap(__nsys(SYS_MINCORE, addr, length, vec));
 }

@@ -4,5 +4,5 @@
 #include <nposix/poll.h>
 
 extern "C" int poll(struct pollfd* fds, nfds_t nfds, int timeout_ms) {
-    return (int)__nerrmap(enter_syscall(SYS_POLL, (uint64_t)fds, nfds, (int64_t)timeout_ms, 0, 0, 0));
+    return (int)__nerrmap(__nsys(SYS_POLL, fds, nfds, (int64_t)timeout_ms));
 }

@@ -27,6 +27,6 @@ static const char smashed[] = "stack smashing detected: the program is stopped\n
 
 // Reports through the kernel and ends the process; never returns.
 extern "C" void __stack_chk_fail(void) {
-    enter_syscall(SYS_OUTPUTSERIAL, (uint64_t)smashed, 0, 0, 0, 0, 0);
-    for (;;) enter_syscall(SYS_EXIT, 134, 0, 0, 0, 0, 0);
+    __nsys(SYS_OUTPUTSERIAL, smashed);
+    for (;;) __nsys(SYS_EXIT, 134);
 }

@@ -12,12 +12,12 @@ size_t serial_write_buffer_index;
 Writer SerialWriter = {serial_write_buffer, serial_write_handler};
 }
 
-extern "C" void napi_Output(WSTR str) { enter_syscall(SYS_OUTPUT, (uint64_t)str, 0, 0, 0, 0, 0); }
-extern "C" void napi_Input(WSTR str) { enter_syscall(SYS_INPUT, (uint64_t)str, 0, 0, 0, 0, 0); }
-extern "C" char napi_Getch(void) { return (char)enter_syscall(SYS_GETCH, 0, 0, 0, 0, 0, 0); }
-extern "C" void napi_EndLine(void) { enter_syscall(SYS_ENDLINE, 0, 0, 0, 0, 0, 0); }
-extern "C" void napi_PrintLine(WSTR str) { enter_syscall(SYS_PRINTLINE, (uint64_t)str, 0, 0, 0, 0, 0); }
-extern "C" void napi_OutputSerial(WSTR str) { enter_syscall(SYS_OUTPUTSERIAL, (uint64_t)str, 0, 0, 0, 0, 0); }
+extern "C" void napi_Output(WSTR str) { __nsys(SYS_OUTPUT, str); }
+extern "C" void napi_Input(WSTR str) { __nsys(SYS_INPUT, str); }
+extern "C" char napi_Getch(void) { return (char)__nsys(SYS_GETCH); }
+extern "C" void napi_EndLine(void) { __nsys(SYS_ENDLINE); }
+extern "C" void napi_PrintLine(WSTR str) { __nsys(SYS_PRINTLINE, str); }
+extern "C" void napi_OutputSerial(WSTR str) { __nsys(SYS_OUTPUTSERIAL, str); }
 
 // Works on the two globals, whatever the Writer's data: the character that
 // would be the 1023rd waiting one sends all 1023, so byte 1023 stays zero.
@@ -39,59 +39,59 @@ extern "C" void napi_Printf(WSTR fmt, ...) {
     vwprintf(&SerialWriter, fmt, args);
     va_end(args);
     if (serial_write_buffer_index != 0) {
-        enter_syscall(SYS_OUTPUTREST, (uint64_t)serial_write_buffer, 0, 0, 0, 0, 0);
+        __nsys(SYS_OUTPUTREST, serial_write_buffer);
         serial_write_buffer_index = 0;
     }
 }
 
 // --- Native files --------------------------------------------------------
 
-extern "C" NFILE* napi_OpenFile(WSTR path) { return (NFILE*)enter_syscall(SYS_OPENFILE, (uint64_t)path, 0, 0, 0, 0, 0); }
-extern "C" void napi_CloseFile(NFILE* fsptr) { enter_syscall(SYS_CLOSEFILE, (uint64_t)fsptr, 0, 0, 0, 0, 0); }
+extern "C" NFILE* napi_OpenFile(WSTR path) { return (NFILE*)__nsys(SYS_OPENFILE, path); }
+extern "C" void napi_CloseFile(NFILE* fsptr) { __nsys(SYS_CLOSEFILE, fsptr); }
 extern "C" void napi_SearchFile(WSTR path, UINT32* count, DirNode* dir) {
-    enter_syscall(SYS_SEARCHFILE, (uint64_t)path, (uint64_t)count, (uint64_t)dir, 0, 0, 0);
+    __nsys(SYS_SEARCHFILE, path, count, dir);
 }
-extern "C" UINT64 napi_Mkdir(WSTR path) { return enter_syscall(SYS_MAKEDIR, (uint64_t)path, 0, 0, 0, 0, 0); }
-extern "C" UINT64 napi_CreateFile(WSTR filename) { return enter_syscall(SYS_CREATEFILE, (uint64_t)filename, 0, 0, 0, 0, 0); }
-extern "C" UINT64 napi_DeleteFile(WSTR path) { return enter_syscall(SYS_DELETEFILE, (uint64_t)path, 0, 0, 0, 0, 0); }
+extern "C" UINT64 napi_Mkdir(WSTR path) { return __nsys(SYS_MAKEDIR, path); }
+extern "C" UINT64 napi_CreateFile(WSTR filename) { return __nsys(SYS_CREATEFILE, filename); }
+extern "C" UINT64 napi_DeleteFile(WSTR path) { return __nsys(SYS_DELETEFILE, path); }
 extern "C" UINT64 napi_RenameFile(WSTR old_path, WSTR new_path) {
-    return enter_syscall(SYS_RENAMEFILE, (uint64_t)old_path, (uint64_t)new_path, 0, 0, 0, 0);
+    return __nsys(SYS_RENAMEFILE, old_path, new_path);
 }
 extern "C" UINT64 napi_ReadFile(WSTR filename, char* buffer, UINT64 size, UINT64 offset) {
-    return enter_syscall(SYS_READFILE, (uint64_t)filename, (uint64_t)buffer, size, offset, 0, 0);
+    return __nsys(SYS_READFILE, filename, buffer, size, offset);
 }
 extern "C" UINT64 napi_WriteFile(WSTR filename, char* buffer, UINT64 size, UINT64 offset) {
-    return enter_syscall(SYS_WRITEFILE, (uint64_t)filename, (uint64_t)buffer, size, offset, 0, 0);
+    return __nsys(SYS_WRITEFILE, filename, buffer, size, offset);
 }
-extern "C" UINT64 napi_Rmdir(WSTR path) { return enter_syscall(SYS_REMOVEDIR, (uint64_t)path, 0, 0, 0, 0, 0); }
+extern "C" UINT64 napi_Rmdir(WSTR path) { return __nsys(SYS_REMOVEDIR, path); }
 
 // --- Processes, system information, memory -------------------------------
 
-extern "C" UINT64 napi_Fork(void) { return enter_syscall(SYS_FORK, 0, 0, 0, 0, 0, 0); }
+extern "C" UINT64 napi_Fork(void) { return __nsys(SYS_FORK); }
 extern "C" UINT64 napi_Execve(WSTR filename, WSTR* argv, WSTR* envp) {
-    return enter_syscall(SYS_EXECVE, (uint64_t)filename, (uint64_t)argv, (uint64_t)envp, 0, 0, 0);
+    return __nsys(SYS_EXECVE, filename, argv, envp);
 }
-extern "C" UINT64 napi_RunArgs(WSTR path, WSTR* argv) { return enter_syscall(SYS_RUNARGS, (uint64_t)path, (uint64_t)argv, 0, 0, 0, 0); }
-extern "C" void napi_Run(WSTR path) { enter_syscall(SYS_RUN, (uint64_t)path, 0, 0, 0, 0, 0); }
-extern "C" void napi_Exit(UINT64 value) { enter_syscall(SYS_EXIT, value, 0, 0, 0, 0, 0); }
-extern "C" UINT64 napi_KillProcess(UINT64 pid) { return enter_syscall(SYS_KILLPROCESS, pid, 0, 0, 0, 0, 0); }
+extern "C" UINT64 napi_RunArgs(WSTR path, WSTR* argv) { return __nsys(SYS_RUNARGS, path, argv); }
+extern "C" void napi_Run(WSTR path) { __nsys(SYS_RUN, path); }
+extern "C" void napi_Exit(UINT64 value) { __nsys(SYS_EXIT, value); }
+extern "C" UINT64 napi_KillProcess(UINT64 pid) { return __nsys(SYS_KILLPROCESS, pid); }
 extern "C" UINT64 napi_GetTaskList(NapiTaskInfo* buffer, UINT64 max_count) {
-    return enter_syscall(SYS_GETTASKLIST, (uint64_t)buffer, max_count, 0, 0, 0, 0);
+    return __nsys(SYS_GETTASKLIST, buffer, max_count);
 }
-extern "C" void napi_GetSystemVersion(WSTR version) { enter_syscall(SYS_GETSYSTEMVERSION, (uint64_t)version, 0, 0, 0, 0, 0); }
-extern "C" void napi_GetCpuModel(WSTR version) { enter_syscall(SYS_GETCPUMODEL, (uint64_t)version, 0, 0, 0, 0, 0); }
-extern "C" UINT64 napi_GetTime(void) { return enter_syscall(SYS_GETTIME, 0, 0, 0, 0, 0, 0); }
-extern "C" void napi_GetTimeX(TimeType* tm) { enter_syscall(SYS_GETTIMEX, (uint64_t)tm, 0, 0, 0, 0, 0); }
-extern "C" void napi_FlushTime(void) { enter_syscall(SYS_FLUSHTIME, 0, 0, 0, 0, 0, 0); }
-extern "C" void napi_GetCurrentUser(UserInfo* user_info) { enter_syscall(SYS_GETCURRENTUSER, (uint64_t)user_info, 0, 0, 0, 0, 0); }
-extern "C" UINT64 napi_GetMemorySize(void) { return enter_syscall(SYS_GETMEMORYSIZE, 0, 0, 0, 0, 0, 0); }
-extern "C" void napi_Broken(WSTR broken_info) { enter_syscall(SYS_BROKEN, (uint64_t)broken_info, 0, 0, 0, 0, 0); }
+extern "C" void napi_GetSystemVersion(WSTR version) { __nsys(SYS_GETSYSTEMVERSION, version); }
+extern "C" void napi_GetCpuModel(WSTR version) { __nsys(SYS_GETCPUMODEL, version); }
+extern "C" UINT64 napi_GetTime(void) { return __nsys(SYS_GETTIME); }
+extern "C" void napi_GetTimeX(TimeType* tm) { __nsys(SYS_GETTIMEX, tm); }
+extern "C" void napi_FlushTime(void) { __nsys(SYS_FLUSHTIME); }
+extern "C" void napi_GetCurrentUser(UserInfo* user_info) { __nsys(SYS_GETCURRENTUSER, user_info); }
+extern "C" UINT64 napi_GetMemorySize(void) { return __nsys(SYS_GETMEMORYSIZE); }
+extern "C" void napi_Broken(WSTR broken_info) { __nsys(SYS_BROKEN, broken_info); }
 extern "C" void napi_SendAppMessage(WSTR title, WSTR text) {
-    enter_syscall(SYS_SENDAPPMESSAGE, (uint64_t)title, (uint64_t)text, 0, 0, 0, 0);
+    __nsys(SYS_SENDAPPMESSAGE, title, text);
 }
-extern "C" void napi_Sleep(UINT64 ms) { enter_syscall(SYS_SLEEP, ms, 0, 0, 0, 0, 0); }
+extern "C" void napi_Sleep(UINT64 ms) { __nsys(SYS_SLEEP, ms); }
 extern "C" void* napi_MapMemory(void* ptr, uint64_t size, uint32_t flags) {
-    return (void*)enter_syscall(SYS_MAPMEMORY, (uint64_t)ptr, size, flags, 0, 0, 0);
+    return (void*)__nsys(SYS_MAPMEMORY, ptr, size, flags);
 }
 extern "C" void* napi_AllocateMemory(UINT64 size) { return malloc(size); }
 extern "C" void napi_FreeMemory(void* ptr) { free(ptr); }

@@ -4,8 +4,8 @@
 #include <nposix/sys/uio.h>
 
 extern "C" ssize_t readv(int fd, const struct iovec* iov, int iovcnt) {
-    return __nerrmap(enter_syscall(SYS_READV, (int64_t)fd, (uint64_t)iov, (int64_t)iovcnt, 0, 0, 0));
+    return __nerrmap(__nsys(SYS_READV, (int64_t)fd, iov, (int64_t)iovcnt));
 }
 extern "C" ssize_t writev(int fd, const struct iovec* iov, int iovcnt) {
-    return __nerrmap(enter_syscall(SYS_WRITEV, (int64_t)fd, (uint64_t)iov, (int64_t)iovcnt, 0, 0, 0));
+    return __nerrmap(__nsys(SYS_WRITEV, (int64_t)fd, iov, (int64_t)iovcnt));
 }

@@ -4,8 +4,7 @@
 #include <nposix/sys/select.h>
 
 extern "C" int select(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, struct timeval* timeout) {
-    return (int)__nerrmap(enter_syscall(SYS_SELECT, (int64_t)nfds, (uint64_t)readfds, (uint64_t)writefds,
-                                        (uint64_t)exceptfds, (uint64_t)timeout, 0));
+    return (int)__nerrmap(__nsys(SYS_SELECT, (int64_t)nfds, readfds, writefds, exceptfds, timeout));
 }
 
 // The kernel takes the signal mask and its length packed in one record, passed
@@ -13,6 +12,5 @@ extern "C" int select(int nfds, fd_set* readfds, fd_set* writefds, fd_set* excep
 extern "C" int pselect(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
                        const struct timespec* timeout, const void* sigmask) {
     nrv_pselect6_arg mask = {sigmask, sigmask ? (size_t)8 : (size_t)0};
-    return (int)__nerrmap(enter_syscall(SYS_PSELECT6, (int64_t)nfds, (uint64_t)readfds, (uint64_t)writefds,
-                                        (uint64_t)exceptfds, (uint64_t)timeout, (uint64_t)&mask));
+    return (int)__nerrmap(__nsys(SYS_PSELECT6, (int64_t)nfds, readfds, writefds, exceptfds, timeout, &mask));
 }

@@ -12,62 +12,62 @@ static inline uint64_t flag(bool b) {
 }
 
 // Windows.
-extern "C" void napi_CreateWindow(HDLE* handle, NWINDOW* nwin) { enter_syscall(SYS_CREATEWINDOW, (uint64_t)handle, (uint64_t)nwin, 0, 0, 0, 0); }
-extern "C" void napi_SetWindowTitle(HDLE handle, WSTR str) { enter_syscall(SYS_SETWINDOWTITLE, handle, (uint64_t)str, 0, 0, 0, 0); }
-extern "C" void napi_CloseWindow(HDLE handle) { enter_syscall(SYS_CLOSEWINDOW, handle, 0, 0, 0, 0, 0); }
-extern "C" void napi_SetIcon(HDLE handle, WSTR path) { enter_syscall(SYS_SETICON, handle, (uint64_t)path, 0, 0, 0, 0); }
-extern "C" void napi_GetWindowSize(HDLE handle, UINT64* width, UINT64* height) { enter_syscall(SYS_GETWINDOWSIZE, handle, (uint64_t)width, (uint64_t)height, 0, 0, 0); }
-extern "C" void SetMsgPrcor(HDLE handle, MsgPrcor func) { enter_syscall(SYS_SETMSGPRCOR, handle, (uint64_t)func, 0, 0, 0, 0); }
-extern "C" void napi_RefreshWindow(HDLE handle) { enter_syscall(SYS_REFRESHWINDOW, handle, 0, 0, 0, 0, 0); }
-extern "C" void napi_RefreshPartWindow(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2) { enter_syscall(SYS_REFRESHPARTWINDOW, handle, x1, y1, x2, y2, 0); }
+extern "C" void napi_CreateWindow(HDLE* handle, NWINDOW* nwin) { __nsys(SYS_CREATEWINDOW, handle, nwin); }
+extern "C" void napi_SetWindowTitle(HDLE handle, WSTR str) { __nsys(SYS_SETWINDOWTITLE, handle, str); }
+extern "C" void napi_CloseWindow(HDLE handle) { __nsys(SYS_CLOSEWINDOW, handle); }
+extern "C" void napi_SetIcon(HDLE handle, WSTR path) { __nsys(SYS_SETICON, handle, path); }
+extern "C" void napi_GetWindowSize(HDLE handle, UINT64* width, UINT64* height) { __nsys(SYS_GETWINDOWSIZE, handle, width, height); }
+extern "C" void SetMsgPrcor(HDLE handle, MsgPrcor func) { __nsys(SYS_SETMSGPRCOR, handle, func); }
+extern "C" void napi_RefreshWindow(HDLE handle) { __nsys(SYS_REFRESHWINDOW, handle); }
+extern "C" void napi_RefreshPartWindow(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2) { __nsys(SYS_REFRESHPARTWINDOW, handle, x1, y1, x2, y2); }
 
 // Drawing.
-extern "C" void napi_DrawPoint(HDLE handle, UINT32 x, UINT32 y, UINT32 color) { enter_syscall(SYS_DRAWPOINT, handle, x, y, color, 0, 0); }
-extern "C" void napi_DrawLine(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2, UINT32 color) { enter_syscall(SYS_DRAWLINE, handle, x1, y1, x2, y2, color); }
+extern "C" void napi_DrawPoint(HDLE handle, UINT32 x, UINT32 y, UINT32 color) { __nsys(SYS_DRAWPOINT, handle, x, y, color); }
+extern "C" void napi_DrawLine(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2, UINT32 color) { __nsys(SYS_DRAWLINE, handle, x1, y1, x2, y2, color); }
 
 // The flag chooses the call; it is not passed.
 extern "C" void napi_DrawRect(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2, UINT32 color, bool fill) {
-    enter_syscall(flag(fill) ? SYS_FILLRECT : SYS_DRAWRECT, handle, x1, y1, x2, y2, color);
+    __nsys(flag(fill) ? SYS_FILLRECT : SYS_DRAWRECT, handle, x1, y1, x2, y2, color);
 }
 
-extern "C" void napi_DrawText(HDLE handle, UINT32 x, UINT32 y, WSTR str, UINT32 size, UINT32 color) { enter_syscall(SYS_DRAWTEXT, handle, x, y, (uint64_t)str, size, color); }
+extern "C" void napi_DrawText(HDLE handle, UINT32 x, UINT32 y, WSTR str, UINT32 size, UINT32 color) { __nsys(SYS_DRAWTEXT, handle, x, y, str, size, color); }
 
 // x and y share one argument (x in the upper half) to leave arg6 for the width.
 extern "C" void napi_DrawTextl(HDLE handle, UINT32 x, UINT32 y, WSTR str, UINT32 size, UINT32 color, UINT32* width) {
-    enter_syscall(SYS_DRAWTEXTL, handle, (uint64_t)x << 32 | y, (uint64_t)str, size, color, (uint64_t)width);
+    __nsys(SYS_DRAWTEXTL, handle, (uint64_t)x << 32 | y, str, size, color, width);
 }
 
 // Fixed size 10; the line is raised by 2 pixels, but never above row 0.
 extern "C" void napi_DrawSWText(HDLE handle, UINT32 x, UINT32 y, WSTR str, UINT32 color) {
-    enter_syscall(SYS_DRAWSWTEXT, handle, x, y >= 2 ? y - 2 : y, (uint64_t)str, 10, color);
+    __nsys(SYS_DRAWSWTEXT, handle, x, y >= 2 ? y - 2 : y, str, 10, color);
 }
 
-extern "C" UINT64 napi_CalcTextWidth(WSTR str, UINT32 size) { return enter_syscall(SYS_CALCTEXTWIDTH, (uint64_t)str, size, 0, 0, 0, 0); }
+extern "C" UINT64 napi_CalcTextWidth(WSTR str, UINT32 size) { return __nsys(SYS_CALCTEXTWIDTH, str, size); }
 
 // The flag goes as exactly 1 or 0; the result is the low 32 bits.
 extern "C" INT32 napi_DrawSvg(HDLE handle, UINT32 x, UINT32 y, UINT32 width, WSTR svgText, bool enableTrans) {
-    return (INT32)enter_syscall(SYS_DRAWSVG, handle, x, y, width, (uint64_t)svgText, flag(enableTrans));
+    return (INT32)__nsys(SYS_DRAWSVG, handle, x, y, width, svgText, flag(enableTrans));
 }
 extern "C" INT32 napi_DrawFA(HDLE handle, UINT32 x, UINT32 y, UINT32 width, char* name, bool enableTrans) {
-    return (INT32)enter_syscall(SYS_DRAWFA, handle, x, y, width, (uint64_t)name, flag(enableTrans));
+    return (INT32)__nsys(SYS_DRAWFA, handle, x, y, width, name, flag(enableTrans));
 }
 
-extern "C" void napi_DrawBMP(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, WSTR path) { enter_syscall(SYS_DRAWBMP, handle, x, y, width, height, (uint64_t)path); }
-extern "C" void napi_DrawPNG(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, WSTR path) { enter_syscall(SYS_DRAWPNG, handle, x, y, width, height, (uint64_t)path); }
-extern "C" void napi_DrawPicture(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, WSTR path) { enter_syscall(SYS_DRAWPICTURE, handle, x, y, width, height, (uint64_t)path); }
-extern "C" void napi_GetPicSize(UINT32* width, UINT32* height, WSTR path) { enter_syscall(SYS_GETPICSIZE, (uint64_t)width, (uint64_t)height, (uint64_t)path, 0, 0, 0); }
+extern "C" void napi_DrawBMP(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, WSTR path) { __nsys(SYS_DRAWBMP, handle, x, y, width, height, path); }
+extern "C" void napi_DrawPNG(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, WSTR path) { __nsys(SYS_DRAWPNG, handle, x, y, width, height, path); }
+extern "C" void napi_DrawPicture(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, WSTR path) { __nsys(SYS_DRAWPICTURE, handle, x, y, width, height, path); }
+extern "C" void napi_GetPicSize(UINT32* width, UINT32* height, WSTR path) { __nsys(SYS_GETPICSIZE, width, height, path); }
 
 // Pixel buffers.
-extern "C" void napi_ReadBuffer(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLOR* buffer) { enter_syscall(SYS_READBUFFER, handle, x, y, width, height, (uint64_t)buffer); }
-extern "C" void napi_WriteBuffer(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLOR* buffer) { enter_syscall(SYS_WRITEBUFFER, handle, x, y, width, height, (uint64_t)buffer); }
-extern "C" void napi_ReadBufferA(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLOR* buffer) { enter_syscall(SYS_READBUFFERA, handle, x, y, width, height, (uint64_t)buffer); }
-extern "C" void napi_WriteBufferA(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLORA* buffer) { enter_syscall(SYS_WRITEBUFFERA, handle, x, y, width, height, (uint64_t)buffer); }
+extern "C" void napi_ReadBuffer(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLOR* buffer) { __nsys(SYS_READBUFFER, handle, x, y, width, height, buffer); }
+extern "C" void napi_WriteBuffer(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLOR* buffer) { __nsys(SYS_WRITEBUFFER, handle, x, y, width, height, buffer); }
+extern "C" void napi_ReadBufferA(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLOR* buffer) { __nsys(SYS_READBUFFERA, handle, x, y, width, height, buffer); }
+extern "C" void napi_WriteBufferA(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLORA* buffer) { __nsys(SYS_WRITEBUFFERA, handle, x, y, width, height, buffer); }
 
 // Buttons take the identifier before the position but pass it after.
-extern "C" void napi_Button(HDLE handle, UINT64 CRLid, UINT64 x, UINT64 y, WSTR text) { enter_syscall(SYS_BUTTON, handle, x, y, CRLid, (uint64_t)text, 0); }
-extern "C" void napi_ButtonEmp(HDLE handle, UINT64 CRLid, UINT64 x, UINT64 y, WSTR text) { enter_syscall(SYS_BUTTONEMP, handle, x, y, CRLid, (uint64_t)text, 0); }
-extern "C" void napi_DeleteButton(HDLE handle, UINT64 CRLid) { enter_syscall(SYS_DELETEBUTTON, handle, CRLid, 0, 0, 0, 0); }
+extern "C" void napi_Button(HDLE handle, UINT64 CRLid, UINT64 x, UINT64 y, WSTR text) { __nsys(SYS_BUTTON, handle, x, y, CRLid, text); }
+extern "C" void napi_ButtonEmp(HDLE handle, UINT64 CRLid, UINT64 x, UINT64 y, WSTR text) { __nsys(SYS_BUTTONEMP, handle, x, y, CRLid, text); }
+extern "C" void napi_DeleteButton(HDLE handle, UINT64 CRLid) { __nsys(SYS_DELETEBUTTON, handle, CRLid); }
 
 // Right-button menus.
-extern "C" void napi_RegisterRightButtonMenu(HDLE handle, RightMenuItem* items, UINT64 count) { enter_syscall(SYS_REGISTERRIGHTMENU, handle, (uint64_t)items, count, 0, 0, 0); }
-extern "C" void napi_DeleteRightButtonMenu(HDLE handle) { enter_syscall(SYS_DELETERIGHTMENU, handle, 0, 0, 0, 0, 0); }
+extern "C" void napi_RegisterRightButtonMenu(HDLE handle, RightMenuItem* items, UINT64 count) { __nsys(SYS_REGISTERRIGHTMENU, handle, items, count); }
+extern "C" void napi_DeleteRightButtonMenu(HDLE handle) { __nsys(SYS_DELETERIGHTMENU, handle); }

@@ -12,6 +12,28 @@ NAPI_EXTERN_C_BEGIN
 uint64_t enter_syscall(uint64_t syscall_number, uint64_t arg1, uint64_t arg2, uint64_t arg3,
                        uint64_t arg4, uint64_t arg5, uint64_t arg6);
 
+/* One short call per wrapper: __nsys(nr, a, b, ...) takes 0 to 6 arguments and
+ * fills the unused slots with 0. Each argument becomes a uint64_t as a cast
+ * would make it, so pointers pass as they are; a signed int is widened at the
+ * call, where it shows: __nsys(SYS_CLOSE, (int64_t)fd). */
+#define __nsys0(n) enter_syscall((n), 0, 0, 0, 0, 0, 0)
+#define __nsys1(n, a) enter_syscall((n), (uint64_t)(a), 0, 0, 0, 0, 0)
+#define __nsys2(n, a, b) enter_syscall((n), (uint64_t)(a), (uint64_t)(b), 0, 0, 0, 0)
+#define __nsys3(n, a, b, c) enter_syscall((n), (uint64_t)(a), (uint64_t)(b), (uint64_t)(c), 0, 0, 0)
+#define __nsys4(n, a, b, c, d) \
+    enter_syscall((n), (uint64_t)(a), (uint64_t)(b), (uint64_t)(c), (uint64_t)(d), 0, 0)
+#define __nsys5(n, a, b, c, d, e) \
+    enter_syscall((n), (uint64_t)(a), (uint64_t)(b), (uint64_t)(c), (uint64_t)(d), (uint64_t)(e), 0)
+#define __nsys6(n, a, b, c, d, e, f) \
+    enter_syscall((n), (uint64_t)(a), (uint64_t)(b), (uint64_t)(c), (uint64_t)(d), (uint64_t)(e), (uint64_t)(f))
+#define __NSYS_ARITY(n, a, b, c, d, e, f, count, ...) count
+#define __NSYS_JOIN(x, y) x##y
+#define __NSYS_PICK(count) __NSYS_JOIN(__nsys, count)
+#define __nsys(...) __NSYS_PICK(__NSYS_ARITY(__VA_ARGS__, 6, 5, 4, 3, 2, 1, 0, ))(__VA_ARGS__)
+
+/* The raw result convention: a value in [-4095, -1] is an error number. */
+static inline int __nerr(uint64_t r) { return (int64_t)r < 0 && (int64_t)r >= -4095; }
+
 extern uint64_t __stack_chk_guard;
 void __stack_chk_fail(void) __attribute__((noreturn));
 
