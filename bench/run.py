@@ -42,6 +42,18 @@ MODES = {
 }
 
 
+def driver_commands():
+    """The compile and link words of trelk-cpp-tui, read from the driver's own
+    constants in driver/main.cpp, so its flags are written down once."""
+    text = open(os.path.join(ROOT, "driver", "main.cpp")).read()
+    macros = {"TRELK_COMPILER": "clang++", "TRELK_STANDARD": "-std=c++11"}
+
+    def const(name):
+        body = re.search(r"static const char %s\[\] =(.*?);" % name, text, re.S).group(1)
+        return "".join(lit if lit else macros[word] for lit, word in re.findall(r'"([^"]*)"|(\w+)', body))
+    return (const("compile_head") + const("compile_options")).split(), const("link_head").split()
+
+
 class Skip(Exception):
     """A figure that cannot be measured yet; the message says why."""
 
@@ -276,13 +288,12 @@ class Bench:
         if not os.path.exists(out):
             raise Skip("the driver produced no image")
         obj = os.path.join(direct, "hello.cpp.o")
-        compile_cmd = ["clang++", "--target=x86_64-unknown-elf", "-Wall", "-ffreestanding", "-fno-builtin", "-m64",
-                       "-std=c++11", "-fno-stack-protector", "-fno-exceptions", "-fshort-wchar", "-nostdinc", "-I",
-                       "./include", "-Wno-writable-strings", "-D", "__NORVANE_OS__", "-c", src, "-o", obj]
+        compile_words, link_words = driver_commands()
+        compile_cmd = compile_words + [src, "-o", obj]
         objs = sorted(os.path.join(d, f).replace(self.kit, ".", 1)
                       for d, _, fs in os.walk(os.path.join(self.kit, "obj-tui")) for f in fs
                       if f.endswith(".o") and f not in ("start.cpp.o", "termentry.cpp.o"))
-        link_cmd = ["lld", "-flavor", "gnu", "-m", "elf_x86_64", "-Ttext=0x200000", *objs,
+        link_cmd = [*link_words, *objs,
                     "./obj-tui/liballoc-x86_64.a", "./obj-tui/termentry.cpp.o", obj, "-o", self.path("direct.elf")]
         runs = self.m["driver_runs"]
         t = self.spawntime([("ours", [driver]), ("peer", [compile_cmd, link_cmd])], runs, 1, cwd=self.kit, env=env)

@@ -65,37 +65,13 @@ function(kit_image name src)
   endif()
   set(img ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
   set(driver ${KIT_DIR}/bin/trelk-${lang}-${kind})
-  if(TARGET trelk-${lang}-${kind})
-    add_custom_command(OUTPUT ${img}
-      COMMAND ${CMAKE_COMMAND} -E env ${KIT_ENV} ${driver} ${K_FLAGS} ${src} -o ${img}
-      WORKING_DIRECTORY ${KIT_DIR}
-      DEPENDS ${src} kit trelk-${lang}-${kind} ${KIT_FILES} ${KIT_OUTPUTS}
-      COMMENT "kit image ${name}"
-      JOB_POOL kit_driver
-      VERBATIM)
-  else()
-    # Until the driver is built here: the same compile and link it runs.
-    set(std -std=c++11)
-    set(cc ${LLVM_BIN}/clang++)
-    if(lang STREQUAL "c")
-      set(std -std=c11)
-      set(cc ${LLVM_BIN}/clang)
-    endif()
-    set(start ./obj-tui/termentry.cpp.o)
-    if(K_GUI)
-      set(start ./obj-gui/start.cpp.o)
-    endif()
-    add_custom_command(OUTPUT ${img}
-      COMMAND ${cc} --target=x86_64-unknown-elf -Wall -ffreestanding -fno-builtin -m64 ${std}
-              -fno-stack-protector -fno-exceptions -fshort-wchar -nostdinc -I ./include
-              -Wno-writable-strings -D __NORVANE_OS__ -c ${K_FLAGS} ${src} -o ${img}.o
-      COMMAND sh -c "${LLVM_BIN}/ld.lld -m elf_x86_64 -Ttext=0x200000 $(find ./obj-${kind} -name '*.o' ! -name termentry.cpp.o ! -name start.cpp.o | LC_ALL=C sort) ./obj-${kind}/liballoc-x86_64.a ${start} ${img}.o -o ${img}"
-      WORKING_DIRECTORY ${KIT_DIR}
-      DEPENDS ${src} kit ${KIT_FILES} ${KIT_OUTPUTS}
-      COMMENT "kit image ${name}"
-      JOB_POOL kit_driver
-      VERBATIM)
-  endif()
+  add_custom_command(OUTPUT ${img}
+    COMMAND ${CMAKE_COMMAND} -E env ${KIT_ENV} ${driver} ${K_FLAGS} ${src} -o ${img}
+    WORKING_DIRECTORY ${KIT_DIR}
+    DEPENDS ${src} kit trelk-${lang}-${kind} ${KIT_FILES} ${KIT_OUTPUTS}
+    COMMENT "kit image ${name}"
+    JOB_POOL kit_driver
+    VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${img})
   set(${name}_IMAGE ${img} PARENT_SCOPE)
 endfunction()
