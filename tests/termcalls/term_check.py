@@ -1,64 +1,9 @@
 #!/usr/bin/env python3
 """Checks of the native text-mode interface that need a look from outside the
 program: the raw trace, standard input from a pipe or a terminal, the serial
-file. term_check.py CHECK norvane-run image [args...]; CHECK is one of the
+file. term_check.py CHECK -- norvane-run image [args...]; CHECK is one of the
 functions named check_* below. Prints the failing rows, exits 1 on failure."""
 import os, pty, pwd, resource, signal, subprocess, sys, tempfile, termios, time
-
-ANY = None  # a slot that may hold any value
-
-
-def R(nr):  # the scripted result of number nr (term_marshal.c's R)
-    return 0x5A00000000000000 | nr
-
-
-# The marshalling table: what, number, six arguments, scripted answer (None:
-# serviced for real). In term_marshal.c's order.
-MARSHAL = [
-    ('napi_Output', 7381, (0x1001, 0, 0, 0, 0, 0), None),
-    ('napi_Input', 7382, (0x1002, 0, 0, 0, 0, 0), R(7382)),
-    ('napi_Getch', 7383, (0, 0, 0, 0, 0, 0), 0x7766554443),
-    ('napi_Getch', 7383, (0, 0, 0, 0, 0, 0), 0x1FF),
-    ('napi_EndLine', 7384, (0, 0, 0, 0, 0, 0), None),
-    ('napi_PrintLine', 7385, (0x1003, 0, 0, 0, 0, 0), None),
-    ('napi_OutputSerial', 7427, (0x1004, 0, 0, 0, 0, 0), None),
-    ('napi_OpenFile', 7387, (0x2001, 0, 0, 0, 0, 0), R(7387)),
-    ('napi_CloseFile', 7388, (0x2002, 0, 0, 0, 0, 0), R(7388)),
-    ('napi_SearchFile', 7416, (0x2003, 0x2004, 0x2005, 0, 0, 0), R(7416)),
-    ('napi_Mkdir', 7425, (0x2006, 0, 0, 0, 0, 0), R(7425)),
-    ('napi_CreateFile', 7420, (0x2007, 0, 0, 0, 0, 0), R(7420)),
-    ('napi_DeleteFile', 7421, (0x2008, 0, 0, 0, 0, 0), R(7421)),
-    ('napi_RenameFile', 7422, (0x2009, 0x200A, 0, 0, 0, 0), R(7422)),
-    ('napi_ReadFile', 7423, (0x200B, 0x200C, 0xFEDCBA9876543210, 0x0123456789ABCDEF, 0, 0), R(7423)),
-    ('napi_WriteFile', 7424, (0x200D, 0x200E, 0x8000000000000001, 0xFFFFFFFFFFFFFFFF, 0, 0), R(7424)),
-    ('napi_Rmdir', 7444, (0x200F, 0, 0, 0, 0, 0), R(7444)),
-    ('napi_Fork', 7389, (0, 0, 0, 0, 0, 0), R(7389)),
-    ('napi_Execve', 7390, (0x3001, 0x3002, 0, 0, 0, 0), R(7390)),
-    ('napi_RunArgs', 7450, (0x3003, 0x3004, 0, 0, 0, 0), R(7450)),
-    ('napi_Run', 7439, (0x3005, 0, 0, 0, 0, 0), R(7439)),
-    ('napi_Exit', 60, (0xFFFFFFFFFFFFFFFE, 0, 0, 0, 0, 0), 0),
-    ('napi_KillProcess', 7449, (0x8000000000003006, 0, 0, 0, 0, 0), R(7449)),
-    ('napi_GetTaskList', 7448, (0x3007, 0x3008, 0, 0, 0, 0), R(7448)),
-    ('napi_GetSystemVersion', 7391, (0x3009, 0, 0, 0, 0, 0), R(7391)),
-    ('napi_GetCpuModel', 7434, (0x300A, 0, 0, 0, 0, 0), R(7434)),
-    ('napi_GetTime', 7412, (0, 0, 0, 0, 0, 0), R(7412)),
-    ('napi_GetTimeX', 7433, (0x300B, 0, 0, 0, 0, 0), R(7433)),
-    ('napi_FlushTime', 7445, (0, 0, 0, 0, 0, 0), R(7445)),
-    ('napi_GetCurrentUser', 7413, (0x300C, 0, 0, 0, 0, 0), R(7413)),
-    ('napi_GetMemorySize', 7435, (0, 0, 0, 0, 0, 0), R(7435)),
-    ('napi_SendAppMessage', 7429, (0x300D, 0x300E, 0, 0, 0, 0), R(7429)),
-    ('napi_Sleep', 7430, (0x8000000000000000, 0, 0, 0, 0, 0), R(7430)),
-    ('napi_MapMemory (flags not sign-extended)', 7443, (0x300F, 0xFFFFFFFF00000001, 0xFFFFFFFF, 0, 0, 0), R(7443)),
-    ('marker before the heap and helper calls', 7381, (0x4001, 0, 0, 0, 0, 0), None),
-    ('marker after them: no call between', 7381, (0x4002, 0, 0, 0, 0, 0), None),
-    ('check.h result line', 7381, (ANY, 0, 0, 0, 0, 0), None),
-    ('napi_Broken', 7428, (ANY, 0, 0, 0, 0, 0), None),
-]
-
-# The console start, scripted: fork answers 0 (this process runs main), the
-# readiness poll 1.
-START = [('console start fork', 7389, (0, 0, 0, 0, 0, 0), 0),
-         ('console start poll', 3801, (0, 0, 0, 0, 0, 0), 1)]
 
 # napi_Printf's pieces: characters printed -> the calls (number, size).
 PRINTF = [
@@ -100,39 +45,6 @@ def report(cmd, bad, out='', err=''):
     print('\n'.join(bad))
     print('--- stdout ---\n' + out[-3000:] + '\n--- stderr ---\n' + err[-3000:])
     return 1
-
-
-def check_marshal(run_, image):
-    """Every function's one call: number, arguments in order, zeros."""
-    answers = {}
-    for _, nr, _, ans in START + MARSHAL:
-        if ans is not None:
-            answers.setdefault(nr, []).append(ans)
-    cmd = [run_, '--trace', '-', '--trace-format', 'raw']
-    for nr, vals in answers.items():
-        cmd += ['--answer', '%d=%s' % (nr, ','.join(hex(v) for v in vals))]
-    cmd.append(image)
-    code, out, err = run(cmd)
-    calls = raw_calls(err)
-    # The allocator's own calls (Linux numbers) may come before the table.
-    rows = START + MARSHAL
-    i, bad = 0, []
-    for k, (what, nr, args, _) in enumerate(rows):
-        while k == len(START) and i < len(calls) and calls[i][0] < 3801 and calls[i][0] != 60:
-            i += 1
-        got = calls[i] if i < len(calls) else None
-        i += 1
-        if got and got[0] == nr and all(w is ANY or w == g for w, g in zip(args, got[1])):
-            continue
-        bad.append('%s: expected %d %s, traced %s' % (
-            what, nr, ' '.join('*' if a is ANY else hex(a) for a in args),
-            '(no call)' if not got else '%d %s' % (got[0], ' '.join(hex(a) for a in got[1]))))
-        break  # the rest is out of step
-    if i < len(calls):
-        bad.append('calls after napi_Broken: %s' % (calls[i:],))
-    if code != 134 or not out.endswith('ok\n') or 'FAIL' in out:
-        bad.append('exit status %d (expected 134 from napi_Broken), stdout %r' % (code, out[-300:]))
-    return report(cmd, bad, out, err)
 
 
 def check_printf(run_, image):
@@ -343,7 +255,8 @@ def check_info(run_, image):
 
 
 def main():
-    check, run_, image, *args = sys.argv[1:]
+    check, dashes, run_, image, *args = sys.argv[1:]
+    assert dashes == '--', 'usage: term_check.py CHECK -- norvane-run image [args...]'
     return globals()['check_' + check](run_, image, *args)
 
 

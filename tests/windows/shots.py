@@ -5,7 +5,7 @@ name screenshot files relative to that folder), then checks the exit status,
 standard error, and the pictures written: their size and pixels at points.
 
 shots.py NORVANE_RUN shots=IMAGE events=IMAGE react=IMAGE
-the images of tests/guest/win_shots.c, win_events.c and win_react.c.
+the images of tests/windows/shots.c, events.c and react.c.
 """
 import os, subprocess, sys, tempfile
 

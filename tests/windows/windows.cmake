@@ -1,0 +1,62 @@
+# The native window interface and norvane-run's window system.
+set(WIN_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# windows.marshal: the marshal table of every window function (marshal.c).
+guest_test(windows.marshal marshal.c GUI WITH python3 ${TRACE_MATCH}
+  CHECK --answers ${WIN_DIR}/marshal.answers RUN --trace - --trace-format raw)
+guest_test(windows.draw draw.c GUI CHECK --out "ok\\n" RUN --root ${WIN_DIR})
+
+# Scripted input reaches the processor: buttons by CRLid, menu entries, keys, close.
+guest_test(windows.events events.c GUI EXPECT events.out RUN --events ${WIN_DIR}/events.txt)
+# Headless (the default) and without a script, the window is closed once the program waits.
+guest_test(windows.autoclose events.c GUI CHECK --out "create 400x300\\npaint\\nclose\\nmain done\\n")
+guest_test(windows.events_bad events.c GUI CHECK --exit 1 --err-has "bad-events.txt:2: bad event \"jump 3 4\""
+  RUN --events ${WIN_DIR}/bad-events.txt)
+
+# Screenshots at exit and at script lines, and the window options' errors, from a table.
+guest_image(img_windows_events events.c GUI)
+guest_image(img_windows_shots shots.c GUI)
+guest_image(img_windows_react react.c GUI)
+add_test(NAME windows.screenshots COMMAND python3 ${WIN_DIR}/shots.py ${RUN} shots=${img_windows_shots_IMAGE}
+  events=${img_windows_events_IMAGE} react=${img_windows_react_IMAGE})
+
+# The example paint program, driven by its demo input, against its reference
+# picture (a small tolerance for anti-aliased text; the same picture is docs/paint.png).
+guest_image(img_windows_paint ../../examples/paint.c GUI)
+add_test(NAME windows.paint_screenshot COMMAND python3 ${WIN_DIR}/screenshot.py ${WIN_DIR}/paint.png
+  -- ${RUN} --events ${CMAKE_SOURCE_DIR}/examples/paint-demo.txt ${img_windows_paint_IMAGE})
+# Live with --display on a private Xvfb: the SDL window appears with its title
+# and size, shows exactly the program's picture, and goes with the program
+# when the window is closed.
+add_test(NAME windows.display COMMAND python3 ${WIN_DIR}/xvfb.py "Norvane Paint" 480 360 --match-screen --do close
+  -- ${RUN} --display ${img_windows_paint_IMAGE})
+# Real input (xdotool): clicks on the two buttons and beside them, a right-button
+# menu choice, keys, then the window manager's close request.
+add_test(NAME windows.display_input COMMAND python3 ${WIN_DIR}/xvfb.py Events 400 300 --ready 300,200,240,240,255
+  --do "click 15 15" --do "click 155 15" --do "click 300 200" --do "rclick 200 150" --do "click 210 160"
+  --do "key a" --do "key Return" --do close
+  --lines "button 7|button 8|down 300,200|up 300,200|menu 101|key 97|key 13|close|main done"
+  -- ${RUN} --display ${img_windows_events_IMAGE})
+# One private X server at a time: a server that is shutting down removes its
+# socket, which a new one on the same display number may just have made.
+set_tests_properties(windows.display windows.display_input PROPERTIES RESOURCE_LOCK xvfb)
+
+# The window's processor and main call at the same time, many times.
+kit_image(img_win_threads ${GUEST_DIR}/win_threads.c GUI)
+add_test(NAME windows.threads COMMAND python3 ${EXPECT} --out "moves 8, failures: processor 0, main 0\\n"
+  -- ${RUN} --root ${WIN_DIR} --events ${WIN_DIR}/win_threads.txt ${img_win_threads_IMAGE})
+if(TARGET norvane-run-tsan)
+  add_test(NAME windows.threads_tsan COMMAND env TSAN_OPTIONS=halt_on_error=1 python3 ${EXPECT}
+    --out "moves 8, failures: processor 0, main 0\\n"
+    -- $<TARGET_FILE:norvane-run-tsan> --root ${WIN_DIR} --events ${WIN_DIR}/win_threads.txt ${img_win_threads_IMAGE})
+endif()
+
+# The window's processor and main call at the same time, many times.
+guest_test(windows.threads win_threads.c GUI CHECK --out "moves 8, failures: processor 0, main 0\\n"
+  RUN --root ${CMAKE_CURRENT_LIST_DIR} --events ${CMAKE_CURRENT_LIST_DIR}/win_threads.txt)
+if(TARGET norvane-run-tsan)
+  add_test(NAME windows.threads_tsan COMMAND env TSAN_OPTIONS=halt_on_error=1 python3 ${EXPECT}
+    --out "moves 8, failures: processor 0, main 0\\n"
+    -- $<TARGET_FILE:norvane-run-tsan> --root ${CMAKE_CURRENT_LIST_DIR} --events ${CMAKE_CURRENT_LIST_DIR}/win_threads.txt
+    ${img_windows_win_threads_IMAGE})
+endif()
