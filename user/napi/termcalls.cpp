@@ -31,9 +31,14 @@ uint8_t serial_write_handler(Writer* writer, char ch) {
     return 0;
 }
 
+// One napi_Printf at a time owns the buffer: a window's message processor
+// (norvane-run's input thread) and main may print at once.
+static uint8_t printf_busy;
+
 // Full pieces go out through the handler as they fill; the last, shorter
 // piece through 7386.
 extern "C" void napi_Printf(WSTR fmt, ...) {
+    while (__atomic_exchange_n(&printf_busy, 1, __ATOMIC_ACQUIRE)) __builtin_ia32_pause();
     va_list args;
     va_start(args, fmt);
     vwprintf(&SerialWriter, fmt, args);
@@ -42,6 +47,7 @@ extern "C" void napi_Printf(WSTR fmt, ...) {
         __nsys(SYS_OUTPUTREST, serial_write_buffer);
         serial_write_buffer_index = 0;
     }
+    __atomic_store_n(&printf_busy, 0, __ATOMIC_RELEASE);
 }
 
 // --- Native files --------------------------------------------------------
