@@ -2,7 +2,7 @@
  * root of tests/posix/scratch.py. Arguments: the host's stat of fixture.bin
  * (dev ino nlink mode uid gid size blksize blocks mtime_sec mtime_nsec), which
  * every stat call must reproduce field by field. The runner then checks the
- * files this program left (see tests/posix.cmake). C++, so that the tables
+ * files this program left (see tests/posix/posix.cmake). C++, so that the tables
  * of calls run in their written order. */
 #include <fcntl.h>
 #include <unistd.h>
