@@ -10,6 +10,6 @@ static uint64_t count_of(const char* s) {
 
 int main(int argc, char** argv, char** envp) {
     uint64_t n = argc > 1 ? count_of(argv[1]) : 0;
-    for (uint64_t i = 0; i < n; i++) enter_syscall(SYS_WAITREADY, 0, 0, 0, 0, 0, 0);
+    for (uint64_t i = 0; i < n; i++) __nsys(SYS_WAITREADY);
     return 0;
 }

@@ -270,7 +270,7 @@ static char pattern_byte(int i) { return (char)(i % 3 == 0 ? 0x80 : i % 3 == 1 ?
 static void page_edge(void) {
     uint64_t page = 4096;
     /* two readable pages, each followed by an inaccessible one */
-    char* base = (char*)enter_syscall(SYS_MMAP, 0, 4 * page, 3 /* read, write */, 0x22 /* private, anonymous */, (uint64_t)-1, 0);
+    char* base = (char*)__nsys(SYS_MMAP, 0, 4 * page, 3 /* read, write */, 0x22 /* private, anonymous */, (uint64_t)-1);
     char *end1, *end2;
     int len, i, dlen, last;
     if ((int64_t)base < 0 && (int64_t)base > -4096) {
