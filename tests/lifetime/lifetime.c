@@ -5,7 +5,7 @@
 #include <nposix/sys/ioctl.h>
 #include <nposix/sys/mman.h>
 
-static int64_t out(const char* s) { return enter_syscall(SYS_OUTPUT, (uint64_t)s, 0, 0, 0, 0, 0); }
+static int64_t out(const char* s) { return __nsys(SYS_OUTPUT, s); }
 
 /* A line every 200 ms, forever. */
 static int ticker(void) {

@@ -1,0 +1,12 @@
+# How a run ends: output kept and prompt, write errors, processes, the terminal.
+guest_image(img_lifetime lifetime.c)
+add_test(NAME lifetime.ends COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/lifetime_test.py ${RUN} ${img_lifetime_IMAGE})
+add_test(NAME lifetime.bad_options COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/bad_options.py ${RUN} ${img_lifetime_IMAGE})
+# A window program's forked child runs windowless, prints and ends.
+guest_test(lifetime.window_fork window_fork.c GUI CHECK --exit 0
+  --out "parent: title 0\\nchild: title -1, new window -2\\n"
+  --err-has "a process forked from a window program cannot open windows")
+# The font is read again once descriptors are free.
+guest_image(img_font_fds font_fds.c GUI)
+add_test(NAME lifetime.font_fds COMMAND python3 ${EXPECT} --exit 0 --out "starved -3, then 0\\n"
+  --err-has "Too many open files" -- prlimit --nofile=256:256 ${RUN} ${img_font_fds_IMAGE})
