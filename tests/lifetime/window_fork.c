@@ -11,11 +11,11 @@ int main(void) {
     UINT64 pid = napi_Fork();
     if (pid == 0) {
         napi_Sleep(200); /* after the parent's line */
-        napi_Printf("child: title %d, new window %d\n", (int)enter_syscall(SYS_SETWINDOWTITLE, win, (UINT64) "x", 0, 0, 0, 0),
-                    (int)enter_syscall(SYS_CREATEWINDOW, (UINT64)&other, (UINT64)&nw, 0, 0, 0, 0));
+        napi_Printf("child: title %d, new window %d\n", (int)__nsys(SYS_SETWINDOWTITLE, win, "x"),
+                    (int)__nsys(SYS_CREATEWINDOW, &other, &nw));
         return 3;
     }
-    napi_Printf("parent: title %d\n", (int)enter_syscall(SYS_SETWINDOWTITLE, win, (UINT64) "y", 0, 0, 0, 0));
+    napi_Printf("parent: title %d\n", (int)__nsys(SYS_SETWINDOWTITLE, win, "y"));
     napi_Sleep(1000); /* the child ends first */
     napi_CloseWindow(win);
     return 0;
