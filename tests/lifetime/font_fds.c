@@ -8,7 +8,7 @@
 
 static void ignore(UINT64 msg, UINT64 handle, UINT64 value) {} /* a close request too: the window stays */
 
-static int64_t text(HDLE w) { return (int64_t)enter_syscall(SYS_DRAWTEXT, w, 5, 5, (UINT64) "Aa", 12, 0); }
+static int64_t text(HDLE w) { return (int64_t)__nsys(SYS_DRAWTEXT, w, 5, 5, "Aa", 12); }
 
 int main(void) {
     HDLE win;

@@ -84,9 +84,9 @@ int main(int argc, char** argv) {
     }
     if (c == 'r') { /* a line, then the very next byte, then the next line */
         char a[1024], b[1024];
-        int64_t na = enter_syscall(SYS_INPUT, (uint64_t)a, 0, 0, 0, 0, 0);
+        int64_t na = __nsys(SYS_INPUT, a);
         char key = napi_Getch();
-        int64_t nb = enter_syscall(SYS_INPUT, (uint64_t)b, 0, 0, 0, 0, 0);
+        int64_t nb = __nsys(SYS_INPUT, b);
         napi_Printf("%d [%s] %c %d [%s]\n", (int)na, a, key, (int)nb, b);
         return 0;
     }

@@ -1,7 +1,7 @@
 /* Folders nested deeper than a host path can name (over 4 KiB from the host's
  * top): the *at calls still work from a descriptor of the deepest one, and a
  * path that would climb out of it is refused rather than resolved wrongly. */
-#include "../guest/check.h"
+#include "../common/check.h"
 #include <nposix/fcntl.h>
 #include <nposix/sys/stat.h>
 #include <nposix/unistd.h>
