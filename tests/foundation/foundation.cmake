@@ -59,6 +59,7 @@ add_test(NAME foundation.usage COMMAND python3 ${EXPECT} --exit 1 --err-has "unk
   -- ${RUN} --bogus x.elf)
 
 # The kit's gate is patched into a direct call; --trap-gate leaves it to the trap.
+guest_image(img_foundation_gate_mode gate_mode.c)
 guest_test(foundation.gate_patched gate_mode.c CHECK --out-has "gate: direct")
 guest_test(foundation.gate_unpatched gate_mode.c CHECK --out-has "gate: trap" RUN --trap-gate)
 # The trace: results read by the call's kind (errno names for errno calls,

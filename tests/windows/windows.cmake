@@ -42,16 +42,6 @@ add_test(NAME windows.display_input COMMAND python3 ${WIN_DIR}/xvfb.py Events 40
 set_tests_properties(windows.display windows.display_input PROPERTIES RESOURCE_LOCK xvfb)
 
 # The window's processor and main call at the same time, many times.
-kit_image(img_win_threads ${GUEST_DIR}/win_threads.c GUI)
-add_test(NAME windows.threads COMMAND python3 ${EXPECT} --out "moves 8, failures: processor 0, main 0\\n"
-  -- ${RUN} --root ${WIN_DIR} --events ${WIN_DIR}/win_threads.txt ${img_win_threads_IMAGE})
-if(TARGET norvane-run-tsan)
-  add_test(NAME windows.threads_tsan COMMAND env TSAN_OPTIONS=halt_on_error=1 python3 ${EXPECT}
-    --out "moves 8, failures: processor 0, main 0\\n"
-    -- $<TARGET_FILE:norvane-run-tsan> --root ${WIN_DIR} --events ${WIN_DIR}/win_threads.txt ${img_win_threads_IMAGE})
-endif()
-
-# The window's processor and main call at the same time, many times.
 guest_test(windows.threads win_threads.c GUI CHECK --out "moves 8, failures: processor 0, main 0\\n"
   RUN --root ${CMAKE_CURRENT_LIST_DIR} --events ${CMAKE_CURRENT_LIST_DIR}/win_threads.txt)
 if(TARGET norvane-run-tsan)
