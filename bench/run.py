@@ -187,6 +187,21 @@ class Bench:
         self.row("2", "Start to exit: examples/hello.cpp under norvane-run", ours, peer, "static native hello",
                  ours / peer, self.runs_text(self.m["runs"] * 2, self.m["warmup"]), fmt_time)
 
+    def fig8_confine(self):
+        self.make("8", "norvane-run", "bench_syscall_loop", "bench_hello", "bench_spawntime")
+        run, loop, hello = os.path.join(self.kit, "bin", "norvane-run"), self.path("bench_syscall_loop.elf"), \
+            self.path("bench_hello.elf")
+        ng, runs = self.m["guest_calls"], self.m["runs"] * 2
+        t = self.spawntime([("c0", [[run, loop, "0"]]), ("cN", [[run, loop, str(ng)]]),
+                            ("u0", [[run, "--unconfined", loop, "0"]]), ("uN", [[run, "--unconfined", loop, str(ng)]]),
+                            ("ch", [[run, hello]]), ("uh", [[run, "--unconfined", hello]])], runs, self.m["warmup"])
+        med = {k: statistics.median(v) for k, v in t.items()}
+        ours, peer = (med["cN"] - med["c0"]) / ng, (med["uN"] - med["u0"]) / ng
+        self.row("8", f"Confinement: system-call round trip (3801, {ng:,} calls) confined", ours, peer,
+                 "--unconfined", ours / peer, self.runs_text(runs, self.m["warmup"]), fmt_time)
+        self.row("8", "Confinement: start to exit (examples/hello.cpp) confined", med["ch"], med["uh"],
+                 "--unconfined", med["ch"] / med["uh"], self.runs_text(runs, self.m["warmup"]), fmt_time)
+
     def fig3_printf(self):
         self.make("3", "kit")
         self.need_symbols("termcalls.cpp.o", "napi_Printf")
@@ -306,7 +321,8 @@ class Bench:
 
     FIGURES = [("1", "System-call round trip", fig1_syscall), ("2", "Start to exit", fig2_hello),
                ("3", "Console output", fig3_printf), ("4", "Memory and string functions", fig4_strings),
-               ("5", "snprintf", fig5_snprintf), ("6", "XML reader", fig6_xml), ("7", "Driver", fig7_driver)]
+               ("5", "snprintf", fig5_snprintf), ("6", "XML reader", fig6_xml), ("7", "Driver", fig7_driver),
+               ("8", "Confinement", fig8_confine)]
 
     def run(self, only):
         self.configure()

@@ -123,28 +123,57 @@ bool load_image(const char* path, LoadedImage* out) {
     }
     if (loads == 0) return fail(path, "no loadable segment");
 
-    // One writable mapping for the whole range; segments are copied in, then
-    // each page gets the union of the permissions of the segments on it
-    // (lld lets the read-only header segment share pages with the text).
-    void* m = mmap((void*)lo, hi - lo, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    if (m == MAP_FAILED || (uint64_t)m != lo) {
-        char msg[128];
-        snprintf(msg, sizeof msg, "cannot map the program at 0x%lx-0x%lx", (unsigned long)lo, (unsigned long)hi);
-        return fail(path, msg);
+    // The pages of the segments, in runs of touching pages (an image may leave
+    // a wide gap between segments, e.g. one placed above 4 GiB): each run is
+    // one writable mapping, the segments are copied in, then each page gets
+    // the union of the permissions of the segments on it (lld lets the
+    // read-only header segment share pages with the text), one mprotect per
+    // stretch of equal permissions.
+    struct Run {
+        uint64_t lo, hi;
+        std::vector<int> prot;
+    };
+    std::vector<Run> runs;
+    for (int i = 0; i < eh->e_phnum; i++) {
+        if (ph[i].p_type != PT_LOAD || ph[i].p_memsz == 0) continue;
+        runs.push_back({ph[i].p_vaddr & ~(PAGE - 1), (ph[i].p_vaddr + ph[i].p_memsz + PAGE - 1) & ~(PAGE - 1), {}});
     }
-    std::vector<int> prot((hi - lo) / PAGE, 0);
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.lo < b.lo; });
+    std::vector<Run> merged;
+    for (Run& r : runs) {
+        if (!merged.empty() && r.lo <= merged.back().hi) merged.back().hi = std::max(merged.back().hi, r.hi);
+        else merged.push_back(r);
+    }
+    for (Run& r : merged) {
+        void* m = mmap((void*)r.lo, r.hi - r.lo, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (m == MAP_FAILED || (uint64_t)m != r.lo) {
+            char msg[128];
+            snprintf(msg, sizeof msg, "cannot map the program at 0x%lx-0x%lx", (unsigned long)r.lo, (unsigned long)r.hi);
+            return fail(path, msg);
+        }
+        r.prot.assign((r.hi - r.lo) / PAGE, 0);
+    }
     for (int pass = 0; pass < 2; pass++) {  // executable segments last: their bytes win
         for (int i = 0; i < eh->e_phnum; i++) {
-            if (ph[i].p_type != PT_LOAD || ((ph[i].p_flags & PF_X) != 0) != (pass == 1)) continue;
+            if (ph[i].p_type != PT_LOAD || ph[i].p_memsz == 0 || ((ph[i].p_flags & PF_X) != 0) != (pass == 1)) continue;
             memcpy((void*)ph[i].p_vaddr, d.data() + ph[i].p_offset, ph[i].p_filesz);
             int p = ((ph[i].p_flags & PF_R) ? PROT_READ : 0) | ((ph[i].p_flags & PF_W) ? PROT_WRITE : 0) |
                     ((ph[i].p_flags & PF_X) ? PROT_EXEC : 0);
-            uint64_t first = (ph[i].p_vaddr & ~(PAGE - 1)) - lo, end = ph[i].p_vaddr + ph[i].p_memsz - lo;
-            for (uint64_t o = first; o < end; o += PAGE) prot[o / PAGE] |= p;
+            for (Run& r : merged) {
+                if (ph[i].p_vaddr < r.lo || ph[i].p_vaddr >= r.hi) continue;
+                uint64_t first = (ph[i].p_vaddr & ~(PAGE - 1)) - r.lo, end = ph[i].p_vaddr + ph[i].p_memsz - r.lo;
+                for (uint64_t o = first; o < end; o += PAGE) r.prot[o / PAGE] |= p;
+            }
         }
     }
-    for (size_t k = 0; k < prot.size(); k++) mprotect((void*)(lo + k * PAGE), PAGE, prot[k]);
+    for (const Run& r : merged) {
+        for (size_t k = 0; k < r.prot.size();) {
+            size_t n = 1;
+            while (k + n < r.prot.size() && r.prot[k + n] == r.prot[k]) n++;
+            mprotect((void*)(r.lo + k * PAGE), n * PAGE, r.prot[k]);
+            k += n;
+        }
+    }
 
     out->text_lo = UINT64_MAX;
     out->text_hi = 0;

@@ -1,6 +1,7 @@
 // norvane-run: runs a kit-built Norvane image on Linux, standing in for the
 // Norvane kernel. Reads the options, loads the image and jumps into it.
 #include "core/answers.h"
+#include "core/confine.h"
 #include "core/image.h"
 #include "core/lifetime.h"
 #include "core/options.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,6 +46,14 @@ static const char usage[] =
     "  --screenshot FILE.png when the program ends write its windows as PNG: FILE.png,\n"
     "                        FILE-2.png, ... for the first, second, ... window it created\n"
     "  --events FILE         play scripted input to the program's windows (see docs/windows.md)\n"
+    "  --mem SIZE            cap on each process's memory (address space), e.g. 512M, 4G\n"
+    "                        (default: the machine's memory; 0: no cap)\n"
+    "  --procs N             cap on the processes and threads of the run (default 128; 0: no cap)\n"
+    "  --files N             cap on each process's open descriptors (default 1024; 0: no cap)\n"
+    "  --cpu SECONDS         cap on each process's processor time (default 600; 0: no cap);\n"
+    "                        reaching it ends the run with status 152\n"
+    "  --unconfined          run without the confinement (see README: the program can then\n"
+    "                        reach everything this user can)\n"
     "  --help                show this text\n"
     "\n"
     "The exit status is the program's; a program that crashes is reported on\n"
@@ -70,7 +80,8 @@ int main(int argc, char** argv, char** envp) {
             g_opt.root = need_value(argc, argv, i);
         } else if (!strcmp(o, "--trace")) {
             const char* f = need_value(argc, argv, i);
-            g_opt.trace_fd = !strcmp(f, "-") ? 2 : open(f, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            int given = inherited_fd(f);
+            g_opt.trace_fd = !strcmp(f, "-") ? 2 : given >= 0 ? given : open(f, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             if (g_opt.trace_fd < 0) die("cannot open the trace file %s", f);
         } else if (!strcmp(o, "--trace-format")) {
             const char* f = need_value(argc, argv, i);
@@ -95,7 +106,7 @@ int main(int argc, char** argv, char** envp) {
             g_opt.screenshot = need_value(argc, argv, i);
         } else if (!strcmp(o, "--events")) {
             if (!load_events(need_value(argc, argv, i))) return 1;
-        } else {
+        } else if (!confine_option(argc, argv, i)) {
             die("unknown option %s (see --help)", o);
         }
     }
@@ -104,15 +115,16 @@ int main(int argc, char** argv, char** envp) {
         return 2;
     }
     g_image_arg = i;
-    lifetime_init();
     if (!root_init(g_opt.root)) return 1;
     const char* image_path = argv[i];
     if (!load_image(image_path, &g_image)) return 1;
+    confine_start();  // while norvane-run has only this thread: Landlock binds the calling thread
+    lifetime_init();
     if (!windows_init()) return 1;
-    if (g_opt.argv0) {
-        argv[i] = (char*)g_opt.argv0;
-        g_image.path = g_opt.argv0;  // fault reports name the program as it knows itself
-    }
+    static std::string name;  // the program sees no host path: its image inside the root
+    name = g_opt.argv0 ? g_opt.argv0 : program_name(argv[i]);
+    argv[i] = (char*)name.c_str();
+    if (g_opt.argv0) g_image.path = g_opt.argv0;  // fault reports name the program as it knows itself
     process_init();
     // An image handed over by descriptor (napi_Execve, napi_Run) is loaded:
     // the descriptor is not the program's and would pile up along an exec chain.
@@ -121,5 +133,5 @@ int main(int argc, char** argv, char** envp) {
     if (sscanf(image_path, "/proc/self/fd/%d%c", &image_fd, &rest) == 1 && image_fd > 2) close(image_fd);
     out_init();
     trace_start(g_image.path);
-    run_image(argc - i, argv + i, envp);
+    run_image(argc - i, argv + i, program_environment(envp));
 }

@@ -43,23 +43,28 @@ void install_trap_handler() {
 }
 
 void install_trap_filter() {
-    // Trap a syscall when its instruction lies in [lo, hi) of the image. The
-    // loader keeps images below 1 TiB, within one 4 GiB-aligned window here.
-    uint32_t hi_word = (uint32_t)(g_image.lo >> 32);
-    uint32_t lo32 = (uint32_t)g_image.lo, last32 = (uint32_t)(g_image.hi - 1);
+    // Trap a syscall when its instruction lies in [lo, hi) of the image,
+    // comparing the whole 64-bit address (an image may cross a 4 GiB line).
+    uint32_t lo_hi = (uint32_t)(g_image.lo >> 32), lo_lo = (uint32_t)g_image.lo;
+    uint32_t last_hi = (uint32_t)((g_image.hi - 1) >> 32), last_lo = (uint32_t)(g_image.hi - 1);
+    constexpr uint32_t IP_LO = offsetof(struct seccomp_data, instruction_pointer), IP_HI = IP_LO + 4;
     struct sock_filter f[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, instruction_pointer) + 4),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, hi_word, 1, 0),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_HI),           // 3
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, lo_hi, 4, 0),    // above lo's high word: check last (9)
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, lo_hi, 1, 0),    // below it: allow
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, instruction_pointer)),
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, lo32, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, last32, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_LO),           // 7: same high word as lo
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, lo_lo, 0, 5),    // below lo: allow (14)
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_HI),           // 9: ip >= lo
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, last_hi, 3, 0),  // above last: allow (14)
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, last_hi, 0, 3),  // below last's high word: trap (15)
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_LO),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, last_lo, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),        // 14
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),         // 15
     };
     struct sock_fprog prog = {(unsigned short)(sizeof f / sizeof f[0]), f};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)

@@ -160,6 +160,13 @@ bool root_init(const char* dir) {
 
 int root_dirfd() { return g_root; }
 
+void root_reopen() {
+    int fd = open(g_root_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) die("root folder %s: cannot open it again: %s", g_root_path.c_str(), strerror(errno));
+    dup3(fd, g_root, O_CLOEXEC);
+    close(fd);
+}
+
 int root_open(const char* path, int flags, mode_t mode) { return root_openat(AT_FDCWD, path, flags, mode); }
 
 int root_openat(int dirfd, const char* path, int flags, mode_t mode) {

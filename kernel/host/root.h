@@ -7,6 +7,8 @@
 // Results are Linux descriptors or -errno.
 bool root_init(const char* dir);
 int root_dirfd();
+// Opens the root folder again by its path (after the mounts of the confinement).
+void root_reopen();
 // Opens path (absolute or relative to the program's current folder, "/").
 int root_open(const char* path, int flags, mode_t mode);
 // As root_open, relative to a descriptor of the program (AT_FDCWD = -100 is "/").

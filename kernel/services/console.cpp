@@ -163,6 +163,7 @@ Value sys_getch() {
 // the run adds its lines), opened on first use.
 int serial_fd() {
     if (!g_opt.serial_path) return 2;
+    if (g_opt.serial_fd >= 0) return g_opt.serial_fd;
     static int fd = [] {
         int f = open(g_opt.serial_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (f >= 0) return f;

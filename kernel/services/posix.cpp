@@ -73,7 +73,11 @@ int open_guest(int dirfd, const char* path, int flags, mode_t mode) {
     if (int e = guest_text(path, &copy, PATH_MAX - 1)) return e == -E2BIG ? -ENAMETOOLONG : e;
     const char* p = copy.c_str();
     int n;
-    if (!strcmp(p, "/dev/ptmx") || (pts_number(p, &n) && own_terminal(n))) {
+    // Only an open for reading and writing reaches a terminal device: a path
+    // descriptor (stat, chmod), creation or truncation stays inside the root.
+    constexpr int DEVICE_FLAGS = O_ACCMODE | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    bool device_open = (flags & O_ACCMODE) == O_RDWR && !(flags & ~(DEVICE_FLAGS | 0100000 /* O_LARGEFILE */));
+    if (device_open && (!strcmp(p, "/dev/ptmx") || (pts_number(p, &n) && own_terminal(n)))) {
         int fd = open(p, flags, mode);
         return fd < 0 ? -errno : fd;
     }

@@ -2,6 +2,7 @@
 // readiness poll, exec and start of other images, exit, the run's task list
 // and kill, system information (version, processor, memory, user, time),
 // sleep, messages and memory mapping.
+#include "core/confine.h"
 #include "core/gate.h"
 #include "core/guestmem.h"
 #include "core/image.h"
@@ -44,8 +45,6 @@
 
 #include <sysno.h>
 #include <termcalls.h>
-
-extern char** environ;
 
 namespace {
 
@@ -152,15 +151,17 @@ int open_image(const char* path) {
     return fd;
 }
 
-// norvane-run's command line for another image: the same options, the image
-// by its descriptor (which the new norvane-run inherits), then the program's
-// arguments after argv[0], which names the program.
-std::vector<std::string> image_command(int fd, const std::vector<std::string>& argv) {
-    std::vector<std::string> args(g_argv, g_argv + g_image_arg);
-    if (!argv.empty()) {  // the program sees its own name, not the descriptor's path
-        args.push_back("--argv0");
-        args.push_back(argv[0]);
-    }
+// norvane-run's command line for another image: the same options, the
+// program's environment and the image by descriptors (which the new
+// norvane-run inherits), then the program's arguments after argv[0], which
+// names the program.
+std::vector<std::string> image_command(int fd, int env_fd, const std::vector<std::string>& argv) {
+    std::vector<std::string> args = confine_exec_options();
+    args.push_back("--env-fd");
+    args.push_back(std::to_string(env_fd));
+    // The program sees its own name, not the descriptor's path.
+    args.push_back("--argv0");
+    args.push_back(argv[0]);
     args.push_back("/proc/self/fd/" + std::to_string(fd));
     if (argv.size() > 1) args.insert(args.end(), argv.begin() + 1, argv.end());
     return args;
@@ -168,16 +169,25 @@ std::vector<std::string> image_command(int fd, const std::vector<std::string>& a
 
 // Runs another image in place of this one: norvane-run again, same options,
 // with the image opened inside the root folder.
+// The program's environment goes to the program only: the new norvane-run
+// starts with a fixed environment of its own.
 int64_t exec_image(const char* path, std::vector<std::string>& argv, std::vector<std::string>& env) {
     int fd = open_image(path);
     if (fd < 0) return fd;
-    std::vector<std::string> args = image_command(fd, argv);
-    std::vector<char*> av = pointers(args), ev = pointers(env);
+    int env_fd = environment_fd(env);
+    if (env_fd < 0) {
+        close(fd);
+        return env_fd;
+    }
+    if (argv.empty()) argv.push_back(path);
+    std::vector<std::string> args = image_command(fd, env_fd, argv), host = host_environment();
+    std::vector<char*> av = pointers(args), ev = pointers(host);
     fcntl(fd, F_SETFD, 0);
     trace_noreturn();
     out_flush();
     int e = exec_unblocked("/proc/self/exe", av.data(), ev.data());
     close(fd);
+    close(env_fd);
     return e;
 }
 
@@ -196,7 +206,7 @@ Errno sys_execve(GuestStr path_arg, GuestStrv argv_arg, GuestStrv env_arg) {
 }
 
 // 7450 and 7439: another image of the root folder as a new process of this
-// run (norvane-run again, same options, norvane-run's environment). The
+// run (norvane-run again, same options, this program's environment). The
 // result is its process id.
 // A started image's windows go to --screenshot under names of their own,
 // FILE-runPID.png, not over its starter's FILE.png.
@@ -215,19 +225,27 @@ int64_t start_image(const char* path, const char* const* guest_argv) {
     if (int e = guest_strings(guest_argv, &argv)) return e;
     int fd = open_image(path);
     if (fd < 0) return fd;
-    std::vector<std::string> args = image_command(fd, argv);
+    int env_fd = environment_fd(current_program_environment());
+    if (env_fd < 0) {
+        close(fd);
+        return env_fd;
+    }
+    if (argv.empty()) argv.push_back(path);
+    std::vector<std::string> args = image_command(fd, env_fd, argv), host = host_environment();
+    std::vector<char*> ev = pointers(host);
     out_flush();
     pid_t pid = fork();
     if (pid == 0) {
         own_screenshots(args);
         std::vector<char*> av = pointers(args);
         fcntl(fd, F_SETFD, 0);
-        int e = exec_unblocked("/proc/self/exe", av.data(), environ);
+        int e = exec_unblocked("/proc/self/exe", av.data(), ev.data());
         say("cannot start %s: %s", path, strerror(-e));
         _exit(127);
     }
     int e = errno;
     close(fd);
+    close(env_fd);
     if (pid < 0) return -e;
     std::lock_guard<std::mutex> hold(g_started_lock);
     g_started.insert(pid);

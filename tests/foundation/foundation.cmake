@@ -19,7 +19,7 @@ guest_test(foundation.alloc alloc.c CHECK --out-has "ok")
 # Console start: arguments and environment as passed, exit status, entry choice.
 guest_image(img_foundation_start_args start_args.c)
 guest_test(foundation.start_args start_args.c WITH env NRVTEST=1 python3 ${EXPECT} CHECK --exit 4
-  --out "arg: ${img_foundation_start_args_IMAGE}\\narg: abcd\\narg: x y\\nargv[argc]: (null)\\nenv: NRVTEST=1\\nenviron is envp: yes\\n"
+  --out "arg: /img_foundation_start_args.elf\\narg: abcd\\narg: x y\\nargv[argc]: (null)\\nenv: NRVTEST=1\\nenviron is envp: yes\\n"
   ARGS abcd "x y")
 guest_test(foundation.start_both start_both.cpp CHECK --exit 3 --out "C main\\n")
 guest_test(foundation.start_cppmain start_cppmain.cpp CHECK --exit 5 --out "C++ main\\n")

@@ -7,7 +7,7 @@ Builds a temporary folder holding root/ and outside/ (the layout below).
 In the command, {root} becomes root's path and {fixture-stat} becomes the
 host's stat of root/fixture.bin as eleven numbers (dev ino nlink mode uid
 gid size blksize blocks mtime_sec mtime_nsec), and {host-pts} the name of a
-pseudo-terminal opened here (one the program did not open). --stdin-parent
+pseudo-terminal opened here (one the program did not open, never /dev/pts/0). --stdin-parent
 gives the command the folder holding root as standard input (a descriptor
 outside the root). The command also inherits descriptor 50, a pipe holding
 unread bytes: norvane-run's, not the program's. After the run: exit status 0, the last output line "ok", outside/ and
@@ -71,7 +71,12 @@ def main():
         s = os.stat(os.path.join(root, 'fixture.bin'))
         fstat = [str(v) for v in (s.st_dev, s.st_ino, s.st_nlink, s.st_mode, s.st_uid, s.st_gid, s.st_size,
                                   s.st_blksize, s.st_blocks, s.st_mtime_ns // 10**9, s.st_mtime_ns % 10**9)]
-        pty_master, pty_slave = os.openpty()
+        # Not /dev/pts/0: that name is the program's own first terminal in the
+        # private terminal instance of its run.
+        ptys = [os.openpty()]
+        while os.ttyname(ptys[-1][1]) == '/dev/pts/0':
+            ptys.append(os.openpty())
+        pty_master, pty_slave = ptys[-1]
         cmd = []
         for arg in a.cmd:
             arg = arg.replace('{root}', root).replace('{host-pts}', os.ttyname(pty_slave))

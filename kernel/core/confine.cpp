@@ -1,0 +1,647 @@
+// The run's confinement. A program shares norvane-run's address space and can
+// make any system call norvane-run can, so the boundary is what the kernel
+// enforces on the whole process, set up here before the program's first
+// instruction and inherited by every process of the run:
+// - a mount namespace (with a user namespace when not root) where every host
+//   file system is read-only and the root folder is writable but holds no
+//   programs, devices or set-user-id files; a private pseudo-terminal instance;
+// - Landlock: the root folder, read-only access to what norvane-run needs, no
+//   TCP bind or connect, no signals or abstract sockets outside the run;
+// - a filter of calls nobody in the run needs (tracing, other processes'
+//   memory, mounts, namespaces, kernel keys, BPF, ...), by number, not by address;
+// - capabilities dropped; caps on memory, processes, descriptors and CPU time.
+#include "core/confine.h"
+#include "core/options.h"
+#include "host/message.h"
+#include "host/root.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <link.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/auxv.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// --- options ----------------------------------------------------------------
+
+struct Caps {
+    uint64_t mem = ~0ULL;  // bytes of address space per process (0: no cap); default: the machine's memory
+    uint64_t procs = 128;  // processes and threads of the run
+    uint64_t files = 1024; // open descriptors per process
+    uint64_t cpu = 600;    // seconds of processor time per process
+};
+Caps g_caps;
+bool g_unconfined;       // --unconfined
+bool g_inherited;        // --confined: started by a confined norvane-run of this run
+int g_env_fd = -1;       // --env-fd N: the program's environment
+std::vector<std::string> g_program_env;
+int g_serial_fd = -1, g_trace_fd = -1;
+
+// "64M", "2G", "4096": bytes; false on a bad or overflowing number.
+bool parse_size(const char* s, uint64_t* out) {
+    char* end;
+    errno = 0;
+    unsigned long long v = strtoull(s, &end, 10);
+    if (end == s || errno || *s == '-') return false;
+    int shift = 0;
+    switch (*end) {
+    case 0: break;
+    case 'K': case 'k': shift = 10; end++; break;
+    case 'M': case 'm': shift = 20; end++; break;
+    case 'G': case 'g': shift = 30; end++; break;
+    default: return false;
+    }
+    if (*end || (shift && v > (~0ULL >> shift))) return false;
+    *out = v << shift;
+    return true;
+}
+
+bool parse_count(const char* s, uint64_t* out) {
+    char* end;
+    errno = 0;
+    unsigned long long v = strtoull(s, &end, 10);
+    if (end == s || *end || errno || *s == '-' || v > INT_MAX) return false;
+    *out = v;
+    return true;
+}
+
+// --- small helpers ------------------------------------------------------------
+
+[[noreturn]] void missing(const char* what) {
+    die("cannot confine the program: %s (--unconfined runs it without any confinement)", what);
+}
+
+bool write_file(const char* path, const std::string& text) {
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    close(fd);
+    return ok;
+}
+
+std::string read_small(const char* path) {
+    std::string s;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, (size_t)n);
+    close(fd);
+    return s;
+}
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A descriptor kept for the whole run and passed on to every norvane-run of it:
+// clear of the program's low numbers, inherited across exec.
+int keep_fd(int fd) {
+    if (fd < 0) return fd;
+    int high = fcntl(fd, F_DUPFD, 200);
+    close(fd);
+    return high;
+}
+
+}  // namespace
+
+int inherited_fd(const char* path) {
+    uint64_t n;
+    if (strncmp(path, "/proc/self/fd/", 14) != 0) return -1;
+    char* end;
+    n = strtoull(path + 14, &end, 10);
+    if (*end || end == path + 14 || n < 200 || n > INT_MAX || fcntl((int)n, F_GETFD) < 0) return -1;
+    return (int)n;
+}
+
+namespace {
+
+// --- the run's caps -----------------------------------------------------------
+
+void set_limit(int which, uint64_t soft, uint64_t hard, const char* what) {
+    struct rlimit rl = {(rlim_t)soft, (rlim_t)hard};
+    struct rlimit now;
+    if (getrlimit(which, &now) == 0 && now.rlim_max != RLIM_INFINITY && now.rlim_max < rl.rlim_max) {
+        rl.rlim_max = now.rlim_max;  // already lower: kept
+        rl.rlim_cur = std::min(rl.rlim_cur, rl.rlim_max);
+    }
+    if (setrlimit(which, &rl) != 0) die("cannot set the cap on %s: %s", what, strerror(errno));
+}
+
+void on_cpu_cap(int) {
+    static const char msg[] = "norvane-run: the program used up its processor time (--cpu); run ended\n";
+    (void)!write(2, msg, sizeof msg - 1);
+    _exit(128 + SIGXCPU);
+}
+
+void apply_limits() {
+    if (g_caps.mem) set_limit(RLIMIT_AS, g_caps.mem, g_caps.mem, "memory");
+    if (g_caps.files) set_limit(RLIMIT_NOFILE, g_caps.files, g_caps.files, "open files");
+    if (g_caps.cpu) {
+        set_limit(RLIMIT_CPU, g_caps.cpu, g_caps.cpu + 2, "processor time");
+        struct sigaction sa = {};
+        sa.sa_handler = on_cpu_cap;
+        sigaction(SIGXCPU, &sa, nullptr);
+    }
+}
+
+// Root is not bound by RLIMIT_NPROC: its processes are counted by a pids
+// cgroup made for the run, "norvane-run.PID" beside norvane-run's own. The
+// cgroups of earlier runs that have ended (empty) are removed here: a run
+// cannot remove its own from inside its confinement.
+bool pids_cgroup(uint64_t max) {
+    std::string base, rel;
+    std::string own = read_small("/proc/self/cgroup");
+    for (size_t at = 0; at < own.size();) {
+        size_t end = own.find('\n', at);
+        std::string line = own.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? own.size() : end + 1;
+        size_t c1 = line.find(':'), c2 = line.find(':', c1 + 1);
+        if (c1 == std::string::npos || c2 == std::string::npos) continue;
+        std::string ctl = line.substr(c1 + 1, c2 - c1 - 1);
+        if (ctl == "pids" && access("/sys/fs/cgroup/pids/cgroup.procs", F_OK) == 0) {
+            base = "/sys/fs/cgroup/pids", rel = line.substr(c2 + 1);
+            break;
+        }
+        if (ctl.empty() && base.empty() && access("/sys/fs/cgroup/cgroup.controllers", F_OK) == 0) {
+            base = "/sys/fs/cgroup", rel = line.substr(c2 + 1);
+            write_file((base + rel + "/cgroup.subtree_control").c_str(), "+pids");
+        }
+    }
+    if (base.empty()) return false;
+    if (rel == "/") rel.clear();
+    std::string parent = base + rel;
+    if (DIR* d = opendir(parent.c_str())) {
+        while (struct dirent* e = readdir(d))
+            if (!strncmp(e->d_name, "norvane-run.", 12)) unlinkat(dirfd(d), e->d_name, AT_REMOVEDIR);
+        closedir(d);
+    }
+    // Another run starting now may remove the folder between its making and
+    // the move into it: made again then.
+    std::string dir = parent + "/norvane-run." + std::to_string(getpid());
+    for (int tries = 0; tries < 3; tries++) {
+        if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (write_file((dir + "/pids.max").c_str(), std::to_string(max)) &&
+            write_file((dir + "/cgroup.procs").c_str(), std::to_string(getpid())))
+            return true;
+    }
+    rmdir(dir.c_str());
+    return false;
+}
+
+// --- namespaces and mounts ----------------------------------------------------
+
+struct MountAttr {
+    uint64_t set, clr, propagation, userns_fd;
+};
+static_assert(sizeof(MountAttr) == 32, "struct mount_attr");
+constexpr uint64_t ATTR_RDONLY = 0x1, ATTR_NOSUID = 0x2, ATTR_NODEV = 0x4, ATTR_NOEXEC = 0x8;
+
+bool set_mount(const char* path, unsigned flags, uint64_t set, uint64_t clr) {
+    MountAttr a = {set, clr, 0, 0};
+    return syscall(SYS_mount_setattr, AT_FDCWD, path, flags, &a, sizeof a) == 0;
+}
+
+bool g_private_pts;  // a private pseudo-terminal instance on /dev/pts
+
+// Host file systems read-only; `writable` folders (the root folder, the
+// screenshot folder) stay writable without programs, devices or set-user-id.
+void make_mounts(const std::vector<std::string>& writable) {
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) missing("no private mounts");
+    for (const std::string& w : writable)
+        if (mount(w.c_str(), w.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) missing("cannot bind the root folder");
+    if (!set_mount("/", AT_RECURSIVE, ATTR_RDONLY | ATTR_NOSUID, 0)) missing("cannot make the host's files read-only (mount_setattr, Linux 5.12)");
+    for (const std::string& w : writable)
+        if (!set_mount(w.c_str(), 0, ATTR_NOSUID | ATTR_NODEV | ATTR_NOEXEC, ATTR_RDONLY)) missing("cannot make the root folder writable");
+    // The run's own terminals: the user's other terminals are not in this instance.
+    g_private_pts = mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC, "newinstance,ptmxmode=0666,mode=0620") == 0;
+}
+
+void enter_namespaces(bool display) {
+    int ns = CLONE_NEWNS | (display ? 0 : CLONE_NEWIPC);
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    if (uid != 0) {
+        if (unshare(CLONE_NEWUSER | ns) != 0) missing("no user namespace for this user");
+        char map[64];
+        snprintf(map, sizeof map, "%u %u 1\n", (unsigned)uid, (unsigned)uid);
+        bool ok = write_file("/proc/self/uid_map", map);
+        snprintf(map, sizeof map, "%u %u 1\n", (unsigned)gid, (unsigned)gid);
+        ok = ok && write_file("/proc/self/setgroups", "deny") && write_file("/proc/self/gid_map", map);
+        if (!ok) missing("cannot map this user into its namespace");
+    } else if (unshare(ns) != 0) {
+        missing("no mount namespace");
+    }
+}
+
+// Root keeps only what its file calls inside the root folder need; another
+// user keeps nothing of its namespace's capabilities.
+void drop_capabilities() {
+    uint64_t keep = getuid() == 0 ? (1ULL << CAP_CHOWN) | (1ULL << CAP_DAC_OVERRIDE) | (1ULL << CAP_FOWNER) | (1ULL << CAP_FSETID) : 0;
+    for (int c = 0; c <= 63; c++)
+        if (!(keep >> c & 1) && prctl(PR_CAPBSET_DROP, c, 0, 0, 0) != 0 && errno == EINVAL) break;
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    struct __user_cap_header_struct h = {_LINUX_CAPABILITY_VERSION_3, 0};
+    struct __user_cap_data_struct d[2] = {};
+    for (int k = 0; k < 2; k++) d[k].effective = d[k].permitted = (uint32_t)(keep >> (32 * k));
+    if (syscall(SYS_capset, &h, d) != 0) missing("cannot drop capabilities");
+}
+
+// --- Landlock -------------------------------------------------------------------
+
+struct RulesetAttr {
+    uint64_t fs, net, scoped;
+};
+struct PathBeneath {
+    uint64_t allowed;
+    int32_t parent_fd;
+} __attribute__((packed));
+static_assert(sizeof(RulesetAttr) == 24 && sizeof(PathBeneath) == 12, "Landlock records");
+
+constexpr uint64_t FS_EXECUTE = 1 << 0, FS_WRITE = 1 << 1, FS_READ = 1 << 2, FS_READ_DIR = 1 << 3,
+                   FS_REMOVE_DIR = 1 << 4, FS_REMOVE_FILE = 1 << 5, FS_MAKE_CHAR = 1 << 6,
+                   FS_MAKE_BLOCK = 1 << 11, FS_REFER = 1 << 13, FS_TRUNCATE = 1 << 14, FS_IOCTL_DEV = 1 << 15;
+constexpr uint64_t FILE_RIGHTS = FS_EXECUTE | FS_WRITE | FS_READ | FS_TRUNCATE | FS_IOCTL_DEV;
+constexpr uint64_t NET_BIND_TCP = 1, NET_CONNECT_TCP = 2;
+constexpr uint64_t SCOPE_ABSTRACT_UNIX = 1, SCOPE_SIGNAL = 2;
+constexpr int NEEDED_ABI = 6;  // signal and abstract-socket scoping (Linux 6.12)
+
+struct Ruleset {
+    int fd = -1;
+    uint64_t handled = 0;
+    void allow(const std::string& path, uint64_t rights) {
+        int pfd = open(path.c_str(), O_PATH | O_CLOEXEC);
+        if (pfd < 0) return;  // not on this machine: nothing to allow
+        struct stat st;
+        if (fstat(pfd, &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+            close(pfd);  // a pipe or socket given as a file: not a path the rules can name
+            return;
+        }
+        if (!S_ISDIR(st.st_mode)) rights &= FILE_RIGHTS;
+        PathBeneath pb = {rights & handled, pfd};
+        if (pb.allowed && syscall(SYS_landlock_add_rule, fd, 1 /* path beneath */, &pb, 0) != 0)
+            die("cannot allow %s in the confinement: %s", path.c_str(), strerror(errno));
+        close(pfd);
+    }
+};
+
+int add_object(struct dl_phdr_info* info, size_t, void* data) {
+    if (info->dlpi_name && info->dlpi_name[0] == '/') ((Ruleset*)data)->allow(info->dlpi_name, FS_READ);
+    return 0;
+}
+
+// The program interpreter named in norvane-run's own program headers.
+std::string interpreter() {
+    const ElfW(Phdr)* ph = (const ElfW(Phdr)*)getauxval(AT_PHDR);
+    size_t n = getauxval(AT_PHNUM);
+    uint64_t base = 0;
+    for (size_t k = 0; k < n; k++)
+        if (ph[k].p_type == PT_PHDR) base = (uint64_t)ph - ph[k].p_vaddr;
+    for (size_t k = 0; k < n; k++)
+        if (ph[k].p_type == PT_INTERP) return (const char*)(base + ph[k].p_vaddr);
+    return "";
+}
+
+void landlock(const std::string& root, const std::string& shots) {
+    long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1 /* version */);
+    if (abi < 0) missing("Landlock is not available in this kernel (Linux 5.13 or later, enabled as a security module)");
+    if (abi < NEEDED_ABI) {
+        char m[160];
+        snprintf(m, sizeof m, "Landlock ABI %d is needed (signal and socket scoping, Linux 6.12); this kernel has %ld", NEEDED_ABI, abi);
+        missing(m);
+    }
+    Ruleset rs;
+    rs.handled = ((1ULL << 13) - 1) | FS_REFER | FS_TRUNCATE | (abi >= 5 ? FS_IOCTL_DEV : 0);
+    RulesetAttr attr = {rs.handled, NET_BIND_TCP | NET_CONNECT_TCP, SCOPE_SIGNAL | (g_opt.display ? 0 : SCOPE_ABSTRACT_UNIX)};
+    rs.fd = (int)syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0);
+    if (rs.fd < 0) missing("cannot make a Landlock rule set");
+
+    const uint64_t READ = FS_READ | FS_READ_DIR, DEVICE = FS_READ | FS_WRITE | FS_READ_DIR | FS_IOCTL_DEV;
+    rs.allow(root, rs.handled & ~(FS_EXECUTE | FS_MAKE_CHAR | FS_MAKE_BLOCK | FS_IOCTL_DEV));
+    if (!shots.empty()) rs.allow(shots, READ | FS_WRITE | FS_TRUNCATE | (1ULL << 8) /* make file */ | FS_REMOVE_FILE);
+    // norvane-run itself and its loader, the only programs of the run.
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) missing("cannot find norvane-run's own file");
+    self[n] = 0;
+    rs.allow(self, FS_READ | FS_EXECUTE);
+    rs.allow(interpreter(), FS_READ | FS_EXECUTE);
+    dl_iterate_phdr(add_object, &rs);
+    // Libraries opened later (window libraries), fonts, pictures' codecs, time zones, user names.
+    for (const char* p : {"/usr/lib", "/usr/lib64", "/lib", "/lib64", "/usr/local/lib", "/usr/share", "/etc/ld.so.cache",
+                          "/etc/localtime", "/etc/timezone", "/etc/fonts", "/etc/passwd", "/etc/group",
+                          "/etc/nsswitch.conf", "/proc"})
+        rs.allow(p, READ);
+    for (const char* p : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom", "/dev/tty"})
+        rs.allow(p, DEVICE);
+    if (g_private_pts) {
+        rs.allow("/dev/ptmx", DEVICE);
+        rs.allow("/dev/pts", DEVICE);
+    }
+    for (int i = 1; i + 1 < g_image_arg; i++)  // read again by each image of the run
+        if (!strcmp(g_argv[i], "--events")) rs.allow(g_argv[i + 1], FS_READ);
+    if (g_opt.display) {  // the display server's sockets, its authority file, the graphics devices
+        for (const char* p : {"/tmp/.X11-unix", "/sys", "/etc/machine-id", "/var/lib/dbus/machine-id"}) rs.allow(p, READ);
+        rs.allow("/dev/dri", DEVICE);
+        const char* home = getenv("HOME");
+        if (const char* x = getenv("XAUTHORITY")) rs.allow(x, FS_READ);
+        else if (home) rs.allow(std::string(home) + "/.Xauthority", FS_READ);
+        if (const char* r = getenv("XDG_RUNTIME_DIR")) rs.allow(r, READ);
+    }
+    if (syscall(SYS_landlock_restrict_self, rs.fd, 0) != 0) missing("cannot enter the Landlock domain");
+    close(rs.fd);
+}
+
+// --- the call filter ---------------------------------------------------------------
+
+constexpr uint32_t DENY = SECCOMP_RET_ERRNO | EPERM;
+constexpr uint32_t ALLOW = SECCOMP_RET_ALLOW;
+constexpr uint32_t NO_FAMILY = SECCOMP_RET_ERRNO | EAFNOSUPPORT;
+
+// Calls that neither the program nor norvane-run needs once the program runs.
+const int DENIED[] = {
+    SYS_ptrace, SYS_process_vm_readv, SYS_process_vm_writev, 440 /* process_madvise */, 438 /* pidfd_getfd */,
+    SYS_kcmp, SYS_mount, SYS_umount2, SYS_pivot_root, SYS_chroot, 442 /* mount_setattr */, 428 /* open_tree */,
+    429 /* move_mount */, 430 /* fsopen */, 431 /* fsconfig */, 432 /* fsmount */, 433 /* fspick */,
+    467 /* open_tree_attr */, SYS_unshare, SYS_setns, SYS_bpf, SYS_keyctl, SYS_add_key, SYS_request_key,
+    SYS_perf_event_open, SYS_kexec_load, SYS_kexec_file_load, SYS_init_module, SYS_finit_module,
+    SYS_delete_module, SYS_reboot, SYS_swapon, SYS_swapoff, SYS_acct, SYS_syslog, SYS_iopl, SYS_ioperm,
+    SYS_settimeofday, SYS_clock_settime, SYS_clock_adjtime, SYS_adjtimex, SYS_sethostname,
+    SYS_setdomainname, SYS_quotactl, 443 /* quotactl_fd */, SYS_userfaultfd, SYS_open_by_handle_at,
+    SYS_name_to_handle_at, SYS_fanotify_init, SYS_vhangup, SYS_uselib, 425 /* io_uring_setup */,
+    426 /* io_uring_enter */, 427 /* io_uring_register */, SYS_setrlimit, SYS_lookup_dcookie, SYS_nfsservctl,
+    SYS__sysctl, SYS_create_module, SYS_get_kernel_syms, SYS_query_module, SYS_mknod, SYS_mknodat,
+    SYS_migrate_pages, SYS_move_pages,
+};
+
+// Terminal requests that type into, or take over, a terminal.
+const unsigned DENIED_IOCTL[] = {TIOCSTI, TIOCLINUX, TIOCCONS, TIOCSETD};
+
+struct Prog {
+    std::vector<sock_filter> f;
+    void op(uint16_t code, uint32_t k, uint8_t jt = 0, uint8_t jf = 0) { f.push_back({code, jt, jf, k}); }
+    void ret(uint32_t v) { op(BPF_RET | BPF_K, v); }
+    void load(uint32_t off) { op(BPF_LD | BPF_W | BPF_ABS, off); }
+    // Runs `block` (which ends in a return) when the call number is nr.
+    void when(int nr, const std::vector<sock_filter>& block) {
+        op(BPF_JMP | BPF_JEQ | BPF_K, (uint32_t)nr, 0, (uint8_t)block.size());
+        f.insert(f.end(), block.begin(), block.end());
+    }
+};
+
+constexpr uint32_t ARG(int i) { return offsetof(struct seccomp_data, args) + 8 * i; }
+
+void install_call_filter(bool display) {
+    Prog p;
+    p.load(offsetof(struct seccomp_data, arch));
+    p.op(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0);
+    p.ret(SECCOMP_RET_ERRNO | ENOSYS);
+    p.load(offsetof(struct seccomp_data, nr));
+    p.op(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1);  // the x32 numbers
+    p.ret(SECCOMP_RET_ERRNO | ENOSYS);
+    for (int nr : DENIED) {
+        p.op(BPF_JMP | BPF_JEQ | BPF_K, (uint32_t)nr, 0, 1);
+        p.ret(DENY);
+    }
+    auto S = [](uint16_t c, uint32_t k, uint8_t jt = 0, uint8_t jf = 0) { return sock_filter{c, jt, jf, k}; };
+    const uint32_t NEW_NS = CLONE_NEWNS | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS | CLONE_NEWCGROUP;
+    p.when(SYS_clone, {S(BPF_LD | BPF_W | BPF_ABS, ARG(0)), S(BPF_JMP | BPF_JSET | BPF_K, NEW_NS, 0, 1),
+                       S(BPF_RET | BPF_K, DENY), S(BPF_RET | BPF_K, ALLOW)});
+    p.when(SYS_clone3, {S(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS)});  // flags in memory: clone is used instead
+    // Unix sockets only for the display; pairs of connected sockets always.
+    if (display)
+        p.when(SYS_socket, {S(BPF_LD | BPF_W | BPF_ABS, ARG(0)), S(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 1),
+                            S(BPF_RET | BPF_K, ALLOW), S(BPF_RET | BPF_K, NO_FAMILY)});
+    else
+        p.when(SYS_socket, {S(BPF_RET | BPF_K, NO_FAMILY)});
+    p.when(SYS_socketpair, {S(BPF_LD | BPF_W | BPF_ABS, ARG(0)), S(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 1),
+                            S(BPF_RET | BPF_K, ALLOW), S(BPF_RET | BPF_K, NO_FAMILY)});
+    // Limits may be read, never set.
+    p.when(SYS_prlimit64, {S(BPF_LD | BPF_W | BPF_ABS, ARG(2)), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 3),
+                           S(BPF_LD | BPF_W | BPF_ABS, ARG(2) + 4), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+                           S(BPF_RET | BPF_K, ALLOW), S(BPF_RET | BPF_K, DENY)});
+    std::vector<sock_filter> io = {S(BPF_LD | BPF_W | BPF_ABS, ARG(1))};
+    for (unsigned req : DENIED_IOCTL) {
+        io.push_back(S(BPF_JMP | BPF_JEQ | BPF_K, req, 0, 1));
+        io.push_back(S(BPF_RET | BPF_K, DENY));
+    }
+    io.push_back(S(BPF_RET | BPF_K, ALLOW));
+    p.when(SYS_ioctl, io);
+    p.ret(ALLOW);
+    struct sock_fprog prog = {(unsigned short)p.f.size(), p.f.data()};
+    if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &prog) != 0)
+        missing("cannot install the call filter (seccomp)");
+}
+
+// A norvane-run started by a confined one: the kernel shows the filter and
+// no-new-privileges in place (they cannot be taken off).
+bool already_confined() {
+    std::string st = read_small("/proc/self/status");
+    if (st.find("NoNewPrivs:\t1") == std::string::npos || st.find("Seccomp:\t2") == std::string::npos) return false;
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s >= 0) close(s);
+    return s < 0 && errno == EAFNOSUPPORT;
+}
+
+std::string real_path(const char* p) {
+    char buf[PATH_MAX];
+    return realpath(p, buf) ? std::string(buf) : std::string();
+}
+
+}  // namespace
+
+bool confine_option(int argc, char** argv, int& i) {
+    const char* o = argv[i];
+    auto value = [&]() -> const char* {
+        if (i + 1 >= argc) die("option %s needs a value (see --help)", o);
+        return argv[++i];
+    };
+    uint64_t v;
+    if (!strcmp(o, "--unconfined")) g_unconfined = true;
+    else if (!strcmp(o, "--confined")) g_inherited = true;
+    else if (!strcmp(o, "--mem")) {
+        const char* s = value();
+        if (!parse_size(s, &g_caps.mem) || (g_caps.mem && g_caps.mem < (64 << 20)))
+            die("bad --mem %s (bytes with K, M or G, at least 64M; 0 for no cap)", s);
+    } else if (!strcmp(o, "--procs") || !strcmp(o, "--files") || !strcmp(o, "--cpu")) {
+        const char* s = value();
+        if (!parse_count(s, &v)) die("bad %s %s (a whole number; 0 for no cap)", o, s);
+        if (!strcmp(o, "--files") && v && v < 16) die("bad --files %s (at least 16; 0 for no cap)", s);
+        (!strcmp(o, "--procs") ? g_caps.procs : !strcmp(o, "--files") ? g_caps.files : g_caps.cpu) = v;
+    } else if (!strcmp(o, "--env-fd")) {
+        const char* s = value();
+        if (!parse_count(s, &v)) die("bad --env-fd %s", s);
+        g_env_fd = (int)v;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void confine_start() {
+    if (g_caps.mem == ~0ULL) g_caps.mem = (uint64_t)sysconf(_SC_PHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE);
+    // Files named on the command line, opened now for the whole run; another
+    // image of the run gets them by descriptor.
+    if (g_opt.serial_path) {
+        // One that cannot be opened is reported by the first serial call.
+        int fd = inherited_fd(g_opt.serial_path);
+        if (fd < 0) fd = keep_fd(open(g_opt.serial_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+        g_serial_fd = g_opt.serial_fd = fd;
+    }
+    if (g_opt.trace_fd > 2) g_trace_fd = g_opt.trace_fd = g_opt.trace_fd >= 200 ? g_opt.trace_fd : keep_fd(g_opt.trace_fd);
+    if (g_unconfined) {  // the caps still hold, but for the processes (no namespace to count them in)
+        if (!g_inherited) {
+            say("warning: --unconfined: the program can reach everything this user can");
+            apply_limits();
+        }
+        return;
+    }
+    if (g_inherited) {
+        if (!already_confined()) die("--confined is set by norvane-run for its own processes only");
+        return;
+    }
+    std::string root = real_path(g_opt.root), shots;
+    if (root.empty()) die("root folder %s: %s", g_opt.root, strerror(errno));
+    if (g_opt.screenshot) shots = real_path(folder_of(g_opt.screenshot).c_str());
+    if (g_caps.procs && getuid() == 0 && !pids_cgroup(g_caps.procs))
+        die("cannot cap the processes of a run as root: no pids cgroup to use (--procs 0 runs without the cap)");
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
+    enter_namespaces(g_opt.display);
+    if (g_caps.procs && getuid() != 0) set_limit(RLIMIT_NPROC, g_caps.procs, g_caps.procs, "processes");
+    std::vector<std::string> writable = {root};
+    if (!shots.empty() && shots != root) writable.push_back(shots);
+    make_mounts(writable);
+    root_reopen();
+    if (cwd[0]) (void)!chdir(cwd);  // onto the folders bound over it
+    // Folders held open from before now lead to the host's writable mounts:
+    // standard descriptors that are folders are opened again here.
+    for (int fd = 0; fd <= 2; fd++) {
+        struct stat st;
+        char link[64], host[PATH_MAX];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n;
+        if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || (n = readlink(link, host, sizeof host - 1)) <= 0) continue;
+        host[n] = 0;
+        int again = open(host, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (again < 0) again = open("/dev/null", O_RDONLY);
+        dup2(again, fd);
+        close(again);
+    }
+    apply_limits();
+    drop_capabilities();
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) missing("cannot set no-new-privileges");
+    landlock(root, shots);
+    install_call_filter(g_opt.display);
+}
+
+char** program_environment(char** envp) {
+    if (g_env_fd < 0) {
+        for (char** e = envp; e && *e; e++) g_program_env.push_back(*e);
+        return envp;
+    }
+    std::string all;
+    char buf[65536];
+    ssize_t n;
+    while ((n = pread(g_env_fd, buf, sizeof buf, (off_t)all.size())) > 0) all.append(buf, (size_t)n);
+    close(g_env_fd);
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\0', at);
+        if (end == std::string::npos) end = all.size();
+        g_program_env.push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+    static std::vector<char*> ptrs;
+    for (std::string& s : g_program_env) ptrs.push_back(strdup(s.c_str()));
+    ptrs.push_back(nullptr);
+    return ptrs.data();
+}
+
+std::vector<std::string> current_program_environment() { return g_program_env; }
+
+std::string program_name(const char* image_path) {
+    std::string img = real_path(image_path), root = real_path(g_opt.root);
+    if (!img.empty() && !root.empty()) {
+        std::string prefix = root == "/" ? "/" : root + "/";
+        if (img.compare(0, prefix.size(), prefix) == 0) return "/" + img.substr(prefix.size());
+    }
+    std::string p = image_path;
+    return p.substr(p.find_last_of('/') + 1);
+}
+
+std::vector<std::string> confine_exec_options() {
+    std::vector<std::string> out = {"norvane-run"};
+    for (int i = 1; i < g_image_arg; i++) {
+        std::string o = g_argv[i];
+        bool with_value = o == "--root" || o == "--trace" || o == "--trace-format" || o == "--answer" || o == "--argv0" ||
+                          o == "--serial" || o == "--screenshot" || o == "--events" || o == "--mem" || o == "--procs" ||
+                          o == "--files" || o == "--cpu" || o == "--env-fd";
+        if (o == "--trace" || o == "--serial" || o == "--argv0" || o == "--env-fd" || o == "--confined") {
+            i += with_value;
+            continue;
+        }
+        out.push_back(o);
+        if (with_value && i + 1 < g_image_arg) out.push_back(g_argv[++i]);
+    }
+    if (g_trace_fd >= 0) out.insert(out.end(), {"--trace", "/proc/self/fd/" + std::to_string(g_trace_fd)});
+    else if (g_opt.trace_fd == 2) out.insert(out.end(), {"--trace", "-"});
+    if (g_serial_fd >= 0) out.insert(out.end(), {"--serial", "/proc/self/fd/" + std::to_string(g_serial_fd)});
+    else if (g_opt.serial_path) out.insert(out.end(), {"--serial", g_opt.serial_path});
+    if (!g_unconfined) out.push_back("--confined");
+    return out;
+}
+
+std::vector<std::string> host_environment() {
+    static const char* const KEEP[] = {"HOME=", "USER=", "LOGNAME=", "LANG=", "LC_", "TZ=", "TERM=", "DISPLAY=",
+                                       "WAYLAND_DISPLAY=", "XAUTHORITY=", "XDG_RUNTIME_DIR=", "SDL_VIDEODRIVER="};
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; e++)
+        for (const char* k : KEEP)
+            if (!strncmp(*e, k, strlen(k)) && (k[strlen(k) - 1] == '=' || strchr(*e, '='))) {
+                out.push_back(*e);
+                break;
+            }
+    return out;
+}
+
+int environment_fd(const std::vector<std::string>& env) {
+    int fd = (int)syscall(SYS_memfd_create, "norvane-env", 0);
+    if (fd < 0) return -errno;
+    std::string all;
+    for (const std::string& s : env) all.append(s.c_str(), strlen(s.c_str()) + 1);
+    if (write(fd, all.data(), all.size()) != (ssize_t)all.size()) {
+        int e = errno;
+        close(fd);
+        return -e;
+    }
+    return fd;
+}

@@ -1,0 +1,70 @@
+# The confinement: hostile programs (confine_*.c here) attack the host from
+# the main thread, a forked child, an execed image and a window message
+# processor; hostile.py checks the host afterwards. Each attack runs as root
+# (confine.<attack>, skipped for another user) and as an unprivileged user
+# (confine.<attack>_user).
+
+# The attack images carry code in a .fartext section placed at 0x100000000, so
+# their segments cross a 4 GiB line: compiled as the kit's driver compiles and
+# linked as it links, with that section's place added (the driver takes no
+# linker options).
+function(confine_far_image name src)
+  cmake_parse_arguments(K "GUI" "" "" ${ARGN})
+  set(kind tui)
+  set(start ./obj-tui/termentry.cpp.o)
+  if(K_GUI)
+    set(kind gui)
+    set(start ./obj-gui/start.cpp.o)
+  endif()
+  set(img ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
+  add_custom_command(OUTPUT ${img}
+    COMMAND ${LLVM_BIN}/clang --target=x86_64-unknown-elf -Wall -ffreestanding -fno-builtin -m64 -std=c11
+            -fno-stack-protector -fno-exceptions -fshort-wchar -nostdinc -I ./include
+            -Wno-writable-strings -D __NORVANE_OS__ -c ${src} -o ${img}.o
+    COMMAND sh -c "${LLVM_BIN}/ld.lld -m elf_x86_64 -Ttext=0x200000 -T ${CMAKE_CURRENT_LIST_DIR}/far.ld $(find ./obj-${kind} -name '*.o' ! -name termentry.cpp.o ! -name start.cpp.o | LC_ALL=C sort) ./obj-${kind}/liballoc-x86_64.a ${start} ${img}.o -o ${img}"
+    WORKING_DIRECTORY ${KIT_DIR}
+    DEPENDS ${src} ${CMAKE_CURRENT_LIST_DIR}/confine_attacks.h kit ${KIT_FILES} ${KIT_OUTPUTS}
+    COMMENT "kit image ${name} (above 4 GiB too)"
+    JOB_POOL kit_driver
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${img})
+  set(${name}_IMAGE ${img} PARENT_SCOPE)
+endfunction()
+
+confine_far_image(img_confine_attack ${CMAKE_CURRENT_LIST_DIR}/confine_attack.c)
+confine_far_image(img_confine_window ${CMAKE_CURRENT_LIST_DIR}/confine_window.c GUI)
+foreach(attack raw plt far preload ptmx)
+  add_test(NAME confine.${attack} COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/hostile.py --cc ${CMAKE_C_COMPILER}
+    ${RUN} ${img_confine_attack_IMAGE} ${img_confine_window_IMAGE} ${attack})
+  set_tests_properties(confine.${attack} PROPERTIES SKIP_RETURN_CODE 77)
+  add_test(NAME confine.${attack}_user COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/hostile.py --user --cc ${CMAKE_C_COMPILER}
+    ${RUN} ${img_confine_attack_IMAGE} ${img_confine_window_IMAGE} ${attack})
+endforeach()
+
+# The caps, as root and as an unprivileged user: the program gets ENOMEM (no
+# memory), EAGAIN (no process) and EMFILE at its cap; processor time ends the
+# run with status 152 and a message.
+guest_image(img_confine_caps confine_caps.c)
+set(AS_USER python3 ${CMAKE_CURRENT_LIST_DIR}/as_user.py)
+foreach(who root user)
+  set(CAP IMAGE img_confine_caps WITH ${AS_USER} ${who} -- python3 ${EXPECT})
+  guest_test(confine.cap_memory_${who} confine_caps.c ${CAP} CHECK --out "memory refused\\n"
+    RUN --mem 512M ARGS memory)
+  guest_test(confine.cap_processes_${who} confine_caps.c ${CAP} CHECK --out "processes refused: EAGAIN\\n"
+    RUN --procs 8 ARGS processes)
+  guest_test(confine.cap_files_${who} confine_caps.c ${CAP} CHECK --out "files refused: EMFILE\\n"
+    RUN --files 64 ARGS files)
+  guest_test(confine.cap_cpu_${who} confine_caps.c ${CAP} CHECK --exit 152
+    --err-has "used up its processor time (--cpu)" RUN --cpu 1 ARGS cpu)
+  set_tests_properties(confine.cap_memory_${who} confine.cap_processes_${who} confine.cap_files_${who}
+    confine.cap_cpu_${who} PROPERTIES SKIP_RETURN_CODE 77)
+endforeach()
+# A kernel without a mechanism (Landlock: calls 444-446; namespaces: 272):
+# refused with one line naming it, unless --unconfined, which warns.
+set(WITHOUT python3 ${CMAKE_CURRENT_LIST_DIR}/without.py)
+guest_test(confine.without_landlock confine_caps.c IMAGE img_confine_caps WITH ${WITHOUT} 444,445,446 -- python3 ${EXPECT}
+  CHECK --exit 1 --err-has "cannot confine the program: Landlock is not available" ARGS files)
+guest_test(confine.without_namespaces confine_caps.c IMAGE img_confine_caps WITH ${WITHOUT} 272 -- python3 ${EXPECT}
+  CHECK --exit 1 --err-has "cannot confine the program: no " RUN --procs 0 ARGS files)
+guest_test(confine.unconfined_warns confine_caps.c IMAGE img_confine_caps WITH ${WITHOUT} 444,445,446,272 -- python3 ${EXPECT}
+  CHECK --out "files refused: EMFILE\\n" --err-has "warning: --unconfined" RUN --unconfined --files 64 ARGS files)
