@@ -77,10 +77,9 @@ int64_t draw_text(Canvas& p, int64_t x, int64_t y, const char* s, uint32_t size,
 // A named Font Awesome graphic in a width-by-width square; negative NAPI_WIN_ code on failure.
 int64_t draw_named_graphic(Canvas& p, int64_t x, int64_t y, uint32_t width, const std::string& name, bool transparent);
 
-// Pictures (win_picture.cpp). Results are NAPI_WIN_ codes.
+// Pictures (win_picture.cpp; decoding in pic_decode.h). Results are NAPI_WIN_ codes.
 int64_t read_root_file(const char* path, std::string* data);
-int64_t decode_picture(const std::string& data, Canvas* out);
-void scale_picture(const Canvas& src, int w, int h, Canvas* out);
+int64_t scale_picture(const Canvas& src, int w, int h, Canvas* out);
 int64_t render_svg(const std::string& text, uint32_t width, Canvas* out);  // height chosen from the document
 bool write_png(const std::string& path, const Canvas& p);
 

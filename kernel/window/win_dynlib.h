@@ -4,6 +4,8 @@
 // The real headers give the types; each table holds the functions used.
 #pragma once
 
+#include "window/dynload.h"
+
 #include <SDL.h>
 #include <librsvg/rsvg.h>
 
@@ -26,17 +28,15 @@
 #define WIN_GOBJECT_FUNCTIONS(F) F(g_object_unref)
 #define WIN_GLIB_FUNCTIONS(F) F(g_clear_error)
 
-#define WIN_DYNLIB_POINTER(name) decltype(&::name) name;
-
 struct SdlLib {
-    WIN_SDL_FUNCTIONS(WIN_DYNLIB_POINTER)
+    WIN_SDL_FUNCTIONS(DYNLIB_POINTER)
 };
 
 struct SvgLib {
-    WIN_RSVG_FUNCTIONS(WIN_DYNLIB_POINTER)
-    WIN_CAIRO_FUNCTIONS(WIN_DYNLIB_POINTER)
-    WIN_GOBJECT_FUNCTIONS(WIN_DYNLIB_POINTER)
-    WIN_GLIB_FUNCTIONS(WIN_DYNLIB_POINTER)
+    WIN_RSVG_FUNCTIONS(DYNLIB_POINTER)
+    WIN_CAIRO_FUNCTIONS(DYNLIB_POINTER)
+    WIN_GOBJECT_FUNCTIONS(DYNLIB_POINTER)
+    WIN_GLIB_FUNCTIONS(DYNLIB_POINTER)
 };
 
 // The loaded table, or null with *error saying which library or function is

@@ -1,13 +1,12 @@
-// Pictures: files read inside the Norvane root, decoded and scaled with
-// stb_image, SVG documents rendered with librsvg, PNG written with
-// stb_image_write. librsvg is loaded the first time an SVG is drawn.
+// Pictures: files read inside the Norvane root (decoded by pic_decode.cpp),
+// scaled with stb_image_resize, SVG documents rendered with librsvg, PNG
+// written with stb_image_write. librsvg is loaded the first time an SVG is drawn.
 #include "host/file.h"
 #include "host/root.h"
 #include "host/message.h"
 #include "window/win_core.h"
 #include "window/win_dynlib.h"
 
-#include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
 #include <stb/stb_image_write.h>
 
@@ -21,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -60,27 +60,21 @@ int64_t read_root_file(const char* path, std::string* data) {
     return r == -EINVAL ? NAPI_WIN_NO_FILE : r == -EFBIG ? NAPI_WIN_NO_MEMORY : NAPI_WIN_OK;
 }
 
-int64_t decode_picture(const std::string& data, Canvas* out) {
-    const auto* b = (const stbi_uc*)data.data();
-    int w, h, n;
-    if (!stbi_info_from_memory(b, (int)data.size(), &w, &h, &n)) return NAPI_WIN_BAD_FORMAT;
-    if (w > 4 * MAX_SIDE || h > 4 * MAX_SIDE) return NAPI_WIN_NO_MEMORY;
-    stbi_uc* px = stbi_load_from_memory(b, (int)data.size(), &w, &h, &n, 4);
-    if (!px) return NAPI_WIN_BAD_FORMAT;
-    from_bytes(px, w, h, out);
-    stbi_image_free(px);
-    return NAPI_WIN_OK;
-}
-
-void scale_picture(const Canvas& src, int w, int h, Canvas* out) {
-    if (src.w == w && src.h == h) {
-        *out = src;
-        return;
+int64_t scale_picture(const Canvas& src, int w, int h, Canvas* out) {
+    try {
+        if (src.w == w && src.h == h) {
+            *out = src;
+            return NAPI_WIN_OK;
+        }
+        std::vector<unsigned char> in = to_bytes(src), res((size_t)w * h * 4);
+        if (!stbir_resize_uint8_generic(in.data(), src.w, src.h, 0, res.data(), w, h, 0, 4, 3, 0, STBIR_EDGE_CLAMP,
+                                        STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr))
+            return NAPI_WIN_NO_MEMORY;
+        from_bytes(res.data(), w, h, out);
+        return NAPI_WIN_OK;
+    } catch (const std::bad_alloc&) {
+        return NAPI_WIN_NO_MEMORY;
     }
-    std::vector<unsigned char> in = to_bytes(src), res((size_t)w * h * 4);
-    stbir_resize_uint8_generic(in.data(), src.w, src.h, 0, res.data(), w, h, 0, 4, 3, 0, STBIR_EDGE_CLAMP,
-                               STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
-    from_bytes(res.data(), w, h, out);
 }
 
 int64_t render_svg(const std::string& text, uint32_t width, Canvas* out) {

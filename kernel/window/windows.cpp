@@ -6,6 +6,7 @@
 #include "core/image.h"
 #include "core/options.h"
 #include "window/hooks.h"
+#include "window/pic_decode.h"
 #include "core/service.h"
 #include "window/win_core.h"
 
@@ -36,6 +37,8 @@ namespace {
 constexpr size_t MAX_WINDOWS = 64, MAX_BUTTONS = 256, MAX_MENU = 64, MAX_LABEL = 1024, MAX_TEXT = 1 << 16,
                  MAX_PATH = 4096, MAX_SVG = 16 << 20;
 constexpr uint64_t MAX_BUFFER = 1 << 26;  // pixels in one buffer call
+// The pixels all open windows keep (surfaces, shown copies, icons), in bytes.
+constexpr uint64_t MAX_PIXEL_BYTES = 1ull << 30;
 uint64_t g_next_handle = 1;
 
 using Lock = std::lock_guard<std::mutex>;
@@ -84,6 +87,16 @@ int64_t with_window(uint64_t handle, F fn) {
 
 // --- windows ------------------------------------------------------------
 
+// Bytes of pixels the open windows keep; caller holds g_win_mu.
+uint64_t kept_pixel_bytes() {
+    uint64_t n = 0;
+    for (auto& entry : g_windows) {
+        const Win& w = *entry.second;
+        n += (w.surface.px.size() + w.shown.px.size() + w.icon.px.size()) * sizeof(uint32_t);
+    }
+    return n;
+}
+
 WinCode create_window(GuestPtr<HDLE> handle_out, GuestPtr<const NWINDOW> info) {
     NWINDOW nw;
     std::string title;
@@ -98,16 +111,19 @@ WinCode create_window(GuestPtr<HDLE> handle_out, GuestPtr<const NWINDOW> info) {
     }
     {
         Lock l(g_win_mu);
-        if (g_windows.size() >= MAX_WINDOWS) return NAPI_WIN_NO_MEMORY;
-        uint64_t h = g_next_handle;
-        if (!put<HDLE>((uint64_t)handle_out.p, h)) return NAPI_WIN_BAD_ARGUMENT;
-        g_next_handle++;
+        // Two copies of the pixels: the surface drawn on and what is shown.
+        uint64_t bytes = 2 * sizeof(uint32_t) * (uint64_t)nw.width * nw.height;
+        if (g_windows.size() >= MAX_WINDOWS || kept_pixel_bytes() + bytes > MAX_PIXEL_BYTES) return NAPI_WIN_NO_MEMORY;
         auto w = std::make_unique<Win>();
-        w->handle = h;
         w->title = title;
         w->sets = nw.sets;
         w->surface.resize((int)nw.width, (int)nw.height, WHITE);
         w->shown = w->surface;
+        // The handle reaches the program only once the window is made.
+        w->handle = g_next_handle;
+        if (!put<HDLE>((uint64_t)handle_out.p, w->handle)) return NAPI_WIN_BAD_ARGUMENT;
+        g_next_handle++;
+        uint64_t h = w->handle;
         g_windows[h] = std::move(w);
         if (display_on()) display_create(h);
     }
@@ -129,11 +145,17 @@ WinCode close_window(uint64_t handle) {
     return with_window(handle, [&](Win&) { return close_window_locked(handle), NAPI_WIN_OK; });
 }
 
+// Reads the picture file whose path the program gave at p.
+int64_t read_picture_file(GuestStr p, std::string* data) {
+    std::string path;
+    if (!text_arg((uint64_t)p.p, &path, MAX_PATH)) return NAPI_WIN_BAD_ARGUMENT;
+    return read_root_file(path.c_str(), data);
+}
+
 // Reads and decodes the picture file whose path the program gave at p.
 int64_t load_picture(GuestStr p, Canvas* out) {
-    std::string path, data;
-    if (!text_arg((uint64_t)p.p, &path, MAX_PATH)) return NAPI_WIN_BAD_ARGUMENT;
-    int64_t r = read_root_file(path.c_str(), &data);
+    std::string data;
+    int64_t r = read_picture_file(p, &data);
     return r == NAPI_WIN_OK ? decode_picture(data, out) : r;
 }
 
@@ -142,6 +164,8 @@ WinCode set_icon(uint64_t handle, GuestStr path) {
     int64_t r = load_picture(path, &icon);
     return with_window(handle, [&](Win& w) {
         if (r != NAPI_WIN_OK) return r;
+        if (kept_pixel_bytes() - w.icon.px.size() * sizeof(uint32_t) + icon.px.size() * sizeof(uint32_t) > MAX_PIXEL_BYTES)
+            return (int64_t)NAPI_WIN_NO_MEMORY;
         w.icon = std::move(icon);
         display_title(w.handle);
         return (int64_t)NAPI_WIN_OK;
@@ -277,19 +301,23 @@ WinCode draw_picture_svc(uint64_t handle, uint64_t x, uint64_t y, uint64_t width
     if (w > (uint32_t)MAX_SIDE || h > (uint32_t)MAX_SIDE) return NAPI_WIN_NO_MEMORY;
     Canvas pic, scaled;
     int64_t r = load_picture(path, &pic);
-    if (r == NAPI_WIN_OK) scale_picture(pic, w ? (int)w : pic.w, h ? (int)h : pic.h, &scaled);
+    if (r == NAPI_WIN_OK) {
+        int sw = w ? (int)w : pic.w, sh = h ? (int)h : pic.h;
+        r = (uint64_t)sw * sh > MAX_PICTURE_PIXELS ? (int64_t)NAPI_WIN_NO_MEMORY : scale_picture(pic, sw, sh, &scaled);
+    }
     return on_surface(handle, [&](Canvas& p) {
         if (r == NAPI_WIN_OK) blit(p, coord(x), coord(y), scaled);
         return r;
     });
 }
 
+// The size from the picture's header: nothing is decoded.
 WinCode picture_size_svc(GuestPtr<UINT32> width, GuestPtr<UINT32> height, GuestStr path) {
-    Canvas pic;
-    int64_t r = load_picture(path, &pic);
-    if (r != NAPI_WIN_OK) pic.w = pic.h = 0;
-    if (!put<UINT32>((uint64_t)width.p, (UINT32)pic.w) || !put<UINT32>((uint64_t)height.p, (UINT32)pic.h))
-        return NAPI_WIN_BAD_ARGUMENT;
+    std::string data;
+    uint32_t w = 0, h = 0;
+    int64_t r = read_picture_file(path, &data);
+    if (r == NAPI_WIN_OK) r = picture_size(data, &w, &h);
+    if (!put<UINT32>((uint64_t)width.p, w) || !put<UINT32>((uint64_t)height.p, h)) return NAPI_WIN_BAD_ARGUMENT;
     return r;
 }
 
@@ -422,10 +450,24 @@ WinCode delete_menu(uint64_t handle) {
 
 // Every window service notes that the program is busy drawing, so that
 // scripted input waits until it is done.
+// Memory running out in any of them is the program's NAPI_WIN_NO_MEMORY.
 void window_call_begins() { note_window_call(true); }
 void window_call_ends() { note_window_call(false); }
 
-#define WIN_SERVICE(nr, name, fn) SERVICE_AROUND(window_call_begins, window_call_ends, nr, name, fn)
+template <auto F>
+struct NoMemory;
+template <class R, class... P, R (*F)(P...)>
+struct NoMemory<F> {
+    static R call(P... p) {
+        try {
+            return F(p...);
+        } catch (const std::bad_alloc&) {
+            return R::kind == ResultKind::WinCode ? NAPI_WIN_NO_MEMORY : 0;
+        }
+    }
+};
+
+#define WIN_SERVICE(nr, name, fn) SERVICE_AROUND(window_call_begins, window_call_ends, nr, name, NoMemory<fn>::call)
 
 const Service rows[] = {
     WIN_SERVICE(SYS_CREATEWINDOW, "CreateWindow", create_window),

@@ -42,11 +42,46 @@ add_test(NAME windows.display_input COMMAND python3 ${WIN_DIR}/xvfb.py Events 40
 set_tests_properties(windows.display windows.display_input PROPERTIES RESOURCE_LOCK xvfb)
 
 # The window's processor and main call at the same time, many times.
+guest_image(img_windows_win_threads win_threads.c GUI)
 guest_test(windows.threads win_threads.c GUI CHECK --out "moves 8, failures: processor 0, main 0\\n"
-  RUN --root ${CMAKE_CURRENT_LIST_DIR} --events ${CMAKE_CURRENT_LIST_DIR}/win_threads.txt)
+  RUN --root ${WIN_DIR} --events ${WIN_DIR}/win_threads.txt)
 if(TARGET norvane-run-tsan)
   add_test(NAME windows.threads_tsan COMMAND env TSAN_OPTIONS=halt_on_error=1 python3 ${EXPECT}
     --out "moves 8, failures: processor 0, main 0\\n"
-    -- $<TARGET_FILE:norvane-run-tsan> --root ${CMAKE_CURRENT_LIST_DIR} --events ${CMAKE_CURRENT_LIST_DIR}/win_threads.txt
-    ${img_windows_win_threads_IMAGE})
+    -- $<TARGET_FILE:norvane-run-tsan> --root ${WIN_DIR} --events ${WIN_DIR}/win_threads.txt ${img_windows_win_threads_IMAGE})
 endif()
+
+# Pictures from a table: every format read right, and damaged, cut short or
+# oversized pictures answered with their result code through all the calls
+# that read pictures. tests/windows/pictures also seeds the decoder's fuzz target.
+guest_image(img_windows_pictures pictures.c GUI)
+add_test(NAME windows.pictures COMMAND python3 ${WIN_DIR}/pictures.py ${RUN} ${img_windows_pictures_IMAGE}
+  ${WIN_DIR}/pictures)
+
+# windows.picture_fuzz: a libFuzzer target over norvane-run's picture decoding
+# (the same sources, with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# a pixel limit of 1 Mi so that each input stays quick),
+# seeded with every supported format and run for 20 seconds;
+# scripts/fuzz.sh runs it at length.
+set(PIC_SOURCES pic_decode.cpp pic_bmp.cpp pic_pnm.cpp pic_png.cpp pic_jpeg.cpp pic_gif.cpp)
+list(TRANSFORM PIC_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/kernel/window/)
+set(PIC_FUZZ ${CMAKE_CURRENT_BINARY_DIR}/picture_fuzz.run)
+add_custom_command(OUTPUT ${PIC_FUZZ}
+  COMMAND ${LLVM_BIN}/clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+          -DPICTURE_PIXEL_LIMIT=1048576 -I${CMAKE_SOURCE_DIR}/kernel -idirafter ${CMAKE_SOURCE_DIR}/user/napi/include
+          ${WIN_DIR}/picture_fuzz.cpp ${PIC_SOURCES} -ldl -o ${PIC_FUZZ}
+  DEPENDS ${WIN_DIR}/picture_fuzz.cpp ${PIC_SOURCES} ${CMAKE_SOURCE_DIR}/kernel/window/pic_decode.h
+          ${CMAKE_SOURCE_DIR}/kernel/window/dynload.h ${CMAKE_SOURCE_DIR}/kernel/window/win_core.h
+  COMMENT "picture fuzz target"
+  VERBATIM)
+add_custom_target(picture_fuzz_target ALL DEPENDS ${PIC_FUZZ})
+file(GLOB PIC_SEEDS CONFIGURE_DEPENDS ${WIN_DIR}/pictures/* ${WIN_DIR}/*.png ${WIN_DIR}/*.bmp)
+string(JOIN "," PIC_SEED_LIST ${PIC_SEEDS})
+add_test(NAME windows.picture_fuzz COMMAND ${PIC_FUZZ} -max_total_time=20 -max_len=8192 -timeout=10
+  -rss_limit_mb=2048 -seed_inputs=${PIC_SEED_LIST} -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/picture_fuzz-)
+
+# The run's window pixels are limited: 64 windows of the largest size are
+# asked for; those past the limit answer NAPI_WIN_NO_MEMORY and the run goes on.
+# hold.txt keeps the windows open headless however slowly the large ones are made.
+guest_test(windows.memory memory.c GUI CHECK --out "ok\\n" --timeout 300
+  RUN --events ${WIN_DIR}/hold.txt --root ${WIN_DIR})

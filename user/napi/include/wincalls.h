@@ -130,8 +130,8 @@ void napi_RefreshPartWindow(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32
  * to `width`, DrawFA draws the named Font Awesome graphic ("home" or
  * "fa-home") in a width-by-width square; both return the drawn height, and with
  * enableTrans false first fill their rectangle white. Pictures (BMP, PNG,
- * JPEG, GIF, TGA and other formats, for all three calls) are scaled into width
- * by height; a width or height of 0 keeps the picture's own. */
+ * JPEG, GIF and PNM, for all three calls) are scaled into width by height; a
+ * width or height of 0 keeps the picture's own. */
 void napi_DrawPoint(HDLE handle, UINT32 x, UINT32 y, UINT32 color);
 void napi_DrawLine(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2, UINT32 color);
 void napi_DrawRect(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2, UINT32 color, bool fill);
