@@ -75,6 +75,31 @@ def check_printf(run_, image):
     return report(cmd, bad, out, err)
 
 
+def check_printf_diff(run_, image):
+    """napi_Printf and the handler-driven reference print each case alike."""
+    cmd = [run_, '--trace', '-', '--trace-format', 'raw', image]
+    code, out, err = run(cmd)
+    groups, cur = [], []
+    for c in raw_calls(err):
+        if c[0] == SYS_ENDLINE:
+            groups.append(cur)
+            cur = []
+        elif c[0] in (7381, 7386):
+            cur.append((c[0], c[2]))
+    lines = out.split('\n')
+    bad = []
+    if len(groups) != 600 or len(lines) != 602 or lines[600:] != ['ok', '']:
+        bad.append('expected 300 pairs of prints and "ok": %d groups, %d lines' % (len(groups), len(lines)))
+    for k in range(0, min(len(groups), len(lines)) - 1, 2):
+        if groups[k] != groups[k + 1]:
+            bad.append('case %d: pieces %s, reference %s' % (k // 2, groups[k], groups[k + 1]))
+        if lines[k] != lines[k + 1]:
+            bad.append('case %d: the texts differ' % (k // 2))
+    if code != 0:
+        bad.append('exit status %d' % code)
+    return report(cmd, bad[:10], out, err)
+
+
 # Lines typed -> what term_console.c prints: length [text] kernel's result.
 LONGEST = 1023
 INPUT = [

@@ -7,7 +7,7 @@ set(TERM_CHECK python3 ${CMAKE_CURRENT_LIST_DIR}/term_check.py)
 set(TERM_FLAGS FLAGS -Werror -Wno-unused-function)
 guest_test(termcalls.marshal marshal.c ${TERM_FLAGS} WITH python3 ${TRACE_MATCH}
   CHECK --exit 134 --answers ${CMAKE_CURRENT_LIST_DIR}/marshal.answers RUN --trace - --trace-format raw)
-foreach(t printf files)
+foreach(t printf printf_diff files)
   guest_test(termcalls.${t} ${t}.c ${TERM_FLAGS} WITH ${TERM_CHECK} ${t})
 endforeach()
 guest_test(termcalls.helpers helpers.c ${TERM_FLAGS} CHECK --out "ok\\n")

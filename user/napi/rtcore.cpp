@@ -1,6 +1,7 @@
 // The C library core: memory and string functions, number/text conversion,
 // the Writer-driven format engine and its buffer front-ends.
 #include <rtcore.h>
+#include "format_engine.h"
 
 // 64-bit words through byte pointers: any alignment on loads, aligned stores.
 typedef uint64_t __attribute__((may_alias, aligned(1))) any_word;
@@ -11,35 +12,69 @@ static const uint64_t ONES = 0x0101010101010101ull;
 
 // ---- Memory ----
 
-// Forward copy: single bytes until the destination is 8-byte aligned, then
-// words (the source is read unaligned), then the tail bytes.
+typedef uint8_t ubytes16 __attribute__((vector_size(16), may_alias));
+typedef uint8_t any_ubytes16 __attribute__((vector_size(16), may_alias, aligned(1)));
+typedef uint32_t __attribute__((may_alias, aligned(1))) any_u32;
+typedef uint16_t __attribute__((may_alias, aligned(1))) any_u16;
+
+// Forward copy. Up to 32 bytes: every load before any store, in overlapping
+// pieces that touch only the n bytes. Longer: the first and last 16 bytes
+// are loaded at once, the rest moves 16 bytes a step to 16-byte aligned
+// destinations.
 extern "C" void* memcpy(void* dest, const void* src, size_t n) {
     uint8_t* d = (uint8_t*)dest;
     const uint8_t* s = (const uint8_t*)src;
-    if (n > 7) {
-        size_t align = (uintptr_t)d & 7;
-        if (align) {
-            size_t head = 8 - align;
-            n -= head;
-            while (head--) *d++ = *s++;
+    if (n <= 16) {
+        if (n >= 8) {
+            uint64_t a = *(const any_word*)s, b = *(const any_word*)(s + n - 8);
+            *(any_word*)d = a;
+            *(any_word*)(d + n - 8) = b;
+        } else if (n >= 4) {
+            uint32_t a = *(const any_u32*)s, b = *(const any_u32*)(s + n - 4);
+            *(any_u32*)d = a;
+            *(any_u32*)(d + n - 4) = b;
+        } else if (n >= 2) {
+            uint16_t a = *(const any_u16*)s, b = *(const any_u16*)(s + n - 2);
+            *(any_u16*)d = a;
+            *(any_u16*)(d + n - 2) = b;
+        } else if (n) {
+            *d = *s;
         }
-        for (size_t words = n / 8; words; words--) {
-            *(aligned_word*)d = *(const any_word*)s;
-            d += 8;
-            s += 8;
-        }
-        n %= 8;
+        return dest;
     }
-    while (n--) *d++ = *s++;
+    ubytes16 head = *(const any_ubytes16*)s, tail = *(const any_ubytes16*)(s + n - 16);
+    if (n > 32) {
+        size_t skip = 16 - ((uintptr_t)d & 15);
+        *(any_ubytes16*)d = head;
+        d += skip;
+        s += skip;
+        n -= skip;
+        for (; n > 16; n -= 16, d += 16, s += 16) *(ubytes16*)d = *(const any_ubytes16*)s;
+        *(any_ubytes16*)(d + n - 16) = tail;
+    } else {
+        *(any_ubytes16*)d = head;
+        *(any_ubytes16*)(d + n - 16) = tail;
+    }
     return dest;
 }
 
-// Overlapping areas: a destination below the source copies forward (every
-// word is read before its bytes are overwritten), one above it backward.
+// Forward, one word per step: every word is read before the bytes it
+// overlaps are written, so a destination below the source is safe.
+static void copy_forward(uint8_t* d, const uint8_t* s, size_t n) {
+    for (; n >= 8; n -= 8, d += 8, s += 8) *(any_word*)d = *(const any_word*)s;
+    while (n--) *d++ = *s++;
+}
+
+// Overlapping areas: a destination below the source copies forward, one above
+// it backward.
 extern "C" void* memmove(void* dest, const void* src, size_t n) {
     uint8_t* d = (uint8_t*)dest;
     const uint8_t* s = (const uint8_t*)src;
-    if ((uintptr_t)d <= (uintptr_t)s || (uintptr_t)d >= (uintptr_t)s + n) return memcpy(dest, src, n);
+    if ((uintptr_t)d >= (uintptr_t)s + n || (uintptr_t)s >= (uintptr_t)d + n) return memcpy(dest, src, n);
+    if ((uintptr_t)d <= (uintptr_t)s) {
+        copy_forward(d, s, n);
+        return dest;
+    }
     d += n;
     s += n;
     if (n > 7) {
@@ -57,20 +92,33 @@ extern "C" void* memmove(void* dest, const void* src, size_t n) {
     return dest;
 }
 
+// The byte repeated: overlapping stores up to 32 bytes, then 16-byte stores
+// to aligned addresses between an unaligned first and last one.
 extern "C" void* memset(void* dst, int val, size_t size) {
     uint8_t* d = (uint8_t*)dst;
     uint8_t v = (uint8_t)val;
-    while (size && ((uintptr_t)d & 7)) {
-        *d++ = v;
-        size--;
-    }
     uint64_t pattern = v * ONES;
-    while (size > 7) {
-        *(aligned_word*)d = pattern;
-        d += 8;
-        size -= 8;
+    if (size <= 16) {
+        if (size >= 8) {
+            *(any_word*)d = pattern;
+            *(any_word*)(d + size - 8) = pattern;
+        } else if (size >= 4) {
+            *(any_u32*)d = (uint32_t)pattern;
+            *(any_u32*)(d + size - 4) = (uint32_t)pattern;
+        } else if (size) {
+            d[0] = v;
+            d[size / 2] = v;
+            d[size - 1] = v;
+        }
+        return dst;
     }
-    while (size--) *d++ = v;
+    ubytes16 block = (ubytes16){} + v;
+    *(any_ubytes16*)d = block;
+    *(any_ubytes16*)(d + size - 16) = block;
+    if (size > 32) {
+        uint8_t* end = d + size - 16;
+        for (d = (uint8_t*)(((uintptr_t)d + 16) & ~(uintptr_t)15); d < end; d += 16) *(ubytes16*)d = block;
+    }
     return dst;
 }
 
@@ -111,8 +159,6 @@ extern "C" char* strcat(char* dest, const char* src) {
 // of those pages before its start or after its end.
 
 typedef char bytes16 __attribute__((vector_size(16), may_alias));
-typedef uint8_t ubytes16 __attribute__((vector_size(16), may_alias));
-typedef uint8_t any_ubytes16 __attribute__((vector_size(16), may_alias, aligned(1)));
 
 // Bit i set when byte i of v is zero.
 static inline unsigned zero_mask(ubytes16 v) {
@@ -130,9 +176,17 @@ struct ZeroOrByte {
     ubytes16 operator()(ubytes16 v) const { return __builtin_elementwise_min(v, v ^ pattern); }
 };
 
+// Position of the first zero byte in four consecutive 16-byte blocks.
+static inline size_t first_zero(ubytes16 v0, ubytes16 v1, ubytes16 v2, ubytes16 v3) {
+    uint64_t all = zero_mask(v0) | (uint64_t)zero_mask(v1) << 16 | (uint64_t)zero_mask(v2) << 32 |
+                   (uint64_t)zero_mask(v3) << 48;
+    return (size_t)__builtin_ctzll(all);
+}
+
 // The first byte of s that mark turns into zero: the aligned block holding s
-// (bytes before s shifted out), blocks up to a 64-byte boundary, then 64
-// bytes per step.
+// (bytes before s shifted out), blocks up to a 64-byte boundary, a 64-byte
+// block up to a 128-byte boundary, then 128 bytes per step (an aligned
+// 128-byte block never crosses a page either).
 template <class Mark> static const char* scan(const char* s, Mark mark) {
     const char* p = (const char*)((uintptr_t)s & ~(uintptr_t)15);
     unsigned m = zero_mask(mark(*(const ubytes16*)p)) >> ((uintptr_t)s & 15);
@@ -141,37 +195,175 @@ template <class Mark> static const char* scan(const char* s, Mark mark) {
         m = zero_mask(mark(*(const ubytes16*)p));
         if (m) return p + __builtin_ctz(m);
     }
-    for (;; p += 64) {
+    if (((uintptr_t)p & 127) == 64) {  // one 64-byte block to a 128-byte boundary
         ubytes16 v0 = mark(*(const ubytes16*)p), v1 = mark(*(const ubytes16*)(p + 16));
         ubytes16 v2 = mark(*(const ubytes16*)(p + 32)), v3 = mark(*(const ubytes16*)(p + 48));
         ubytes16 low = __builtin_elementwise_min(__builtin_elementwise_min(v0, v1), __builtin_elementwise_min(v2, v3));
+        if (zero_mask(low)) return p + first_zero(v0, v1, v2, v3);
+        p += 64;
+    }
+    for (;; p += 128) {
+        ubytes16 v0 = mark(*(const ubytes16*)p), v1 = mark(*(const ubytes16*)(p + 16));
+        ubytes16 v2 = mark(*(const ubytes16*)(p + 32)), v3 = mark(*(const ubytes16*)(p + 48));
+        ubytes16 v4 = mark(*(const ubytes16*)(p + 64)), v5 = mark(*(const ubytes16*)(p + 80));
+        ubytes16 v6 = mark(*(const ubytes16*)(p + 96)), v7 = mark(*(const ubytes16*)(p + 112));
+        ubytes16 low = __builtin_elementwise_min(
+            __builtin_elementwise_min(__builtin_elementwise_min(v0, v1), __builtin_elementwise_min(v2, v3)),
+            __builtin_elementwise_min(__builtin_elementwise_min(v4, v5), __builtin_elementwise_min(v6, v7)));
         if (zero_mask(low)) {
-            uint64_t all = zero_mask(v0) | (uint64_t)zero_mask(v1) << 16 | (uint64_t)zero_mask(v2) << 32 |
-                           (uint64_t)zero_mask(v3) << 48;
-            return p + __builtin_ctzll(all);
+            ubytes16 low4 = __builtin_elementwise_min(__builtin_elementwise_min(v0, v1), __builtin_elementwise_min(v2, v3));
+            if (zero_mask(low4)) return p + first_zero(v0, v1, v2, v3);
+            return p + 64 + first_zero(v4, v5, v6, v7);
         }
     }
 }
 
-extern "C" size_t strlen(const char* str) { return (size_t)(scan(str, ZeroOnly()) - str); }
+// ---- Wider scans where the processor has AVX2 ----
+// The runtime is built for baseline x86-64; the two hottest scans also come in
+// 32-byte form, chosen once by cpuid (AVX2 present and its register state
+// enabled by the system).
+
+typedef char bytes32 __attribute__((vector_size(32), may_alias));
+typedef uint8_t ubytes32 __attribute__((vector_size(32), may_alias));
+typedef uint8_t any_ubytes32 __attribute__((vector_size(32), may_alias, aligned(1)));
+
+static bool detect_avx2() {
+    uint32_t a, b, c, d;
+    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(0), "c"(0));
+    if (a < 7) return false;
+    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(1), "c"(0));
+    if (!(c & (1u << 27)) || !(c & (1u << 28))) return false;  // OSXSAVE, AVX
+    uint32_t lo, hi;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    if ((lo & 6) != 6) return false;  // SSE and AVX state saved by the system
+    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(7), "c"(0));
+    return (b & (1u << 5)) != 0;
+}
+
+// 0 not known yet, 1 no, 2 yes. Racing first calls store the same answer.
+static int avx2_state;
+static inline bool have_avx2() {
+    int v = __atomic_load_n(&avx2_state, __ATOMIC_RELAXED);
+    if (__builtin_expect(v == 0, 0)) {
+        v = detect_avx2() ? 2 : 1;
+        __atomic_store_n(&avx2_state, v, __ATOMIC_RELAXED);
+    }
+    return v == 2;
+}
+
+__attribute__((target("avx2"))) static inline uint32_t zero_mask32(ubytes32 v) {
+    ubytes32 zero = {};
+    return (uint32_t)__builtin_ia32_pmovmskb256((bytes32)(v == zero));
+}
+
+// strlen in aligned 32-byte blocks (never crossing a page), 128 bytes a step.
+__attribute__((target("avx2"))) static size_t strlen_avx2(const char* s) {
+    const char* p = (const char*)((uintptr_t)s & ~(uintptr_t)31);
+    uint32_t m = zero_mask32(*(const ubytes32*)p) >> ((uintptr_t)s & 31);
+    if (m) return (size_t)__builtin_ctz(m);
+    for (p += 32; (uintptr_t)p & 127; p += 32) {
+        m = zero_mask32(*(const ubytes32*)p);
+        if (m) return (size_t)(p + __builtin_ctz(m) - s);
+    }
+    for (;; p += 128) {
+        ubytes32 v0 = *(const ubytes32*)p, v1 = *(const ubytes32*)(p + 32);
+        ubytes32 v2 = *(const ubytes32*)(p + 64), v3 = *(const ubytes32*)(p + 96);
+        ubytes32 low = __builtin_elementwise_min(__builtin_elementwise_min(v0, v1), __builtin_elementwise_min(v2, v3));
+        if (zero_mask32(low)) {
+            uint64_t lo = zero_mask32(v0) | (uint64_t)zero_mask32(v1) << 32;
+            if (lo) return (size_t)(p + __builtin_ctzll(lo) - s);
+            uint64_t hi = zero_mask32(v2) | (uint64_t)zero_mask32(v3) << 32;
+            return (size_t)(p + 64 + __builtin_ctzll(hi) - s);
+        }
+    }
+}
+
+// Zero where the bytes differ or the first one is zero.
+__attribute__((target("avx2"))) static inline ubytes32 same_nonzero32(const signed char* a, const signed char* b) {
+    ubytes32 x = *(const any_ubytes32*)a;
+    ubytes32 y = *(const any_ubytes32*)b;
+    return __builtin_elementwise_min(x, (ubytes32)(x == y));
+}
+
+// Bytes of a and b before the 128-byte block that holds the deciding position
+// (first difference or the first string's end), looking at most room bytes
+// ahead in whole blocks; *found tells whether such a block was seen.
+__attribute__((target("avx2"))) static size_t equal_run_avx2(const signed char* a, const signed char* b,
+                                                             size_t room, bool* found) {
+    size_t at = 0;
+    for (; room - at >= 128; at += 128) {
+        ubytes32 v0 = same_nonzero32(a + at, b + at), v1 = same_nonzero32(a + at + 32, b + at + 32);
+        ubytes32 v2 = same_nonzero32(a + at + 64, b + at + 64), v3 = same_nonzero32(a + at + 96, b + at + 96);
+        ubytes32 low = __builtin_elementwise_min(__builtin_elementwise_min(v0, v1), __builtin_elementwise_min(v2, v3));
+        if (zero_mask32(low)) {
+            uint64_t lo = zero_mask32(v0) | (uint64_t)zero_mask32(v1) << 32;
+            *found = true;
+            return at + (lo ? (size_t)__builtin_ctzll(lo)
+                            : 64 + (size_t)__builtin_ctzll(zero_mask32(v2) | (uint64_t)zero_mask32(v3) << 32));
+        }
+    }
+    *found = false;
+    return at;
+}
+
+extern "C" size_t strlen(const char* str) {
+    if (have_avx2()) return strlen_avx2(str);
+    return (size_t)(scan(str, ZeroOnly()) - str);
+}
 
 // Bytes a load at p may read without leaving p's page.
 static inline size_t page_room(const void* p) { return 4096 - ((uintptr_t)p & 4095); }
 
+// Zero where the bytes differ or the first one is zero; non-zero elsewhere.
+static inline ubytes16 same_nonzero(const signed char* a, const signed char* b) {
+    ubytes16 x = *(const any_ubytes16*)a;
+    ubytes16 y = *(const any_ubytes16*)b;
+    return __builtin_elementwise_min(x, (ubytes16)(x == y));
+}
+
 // Signed difference of the first unequal pair; when one string ends first,
-// 1 or -1 by which one still has bytes. Equal 16-byte runs without a zero are
-// stepped over whole while both loads stay inside the strings' pages (near a
-// page end, one byte at a time); the byte loop settles the result from the
-// first position that differs or ends the first string.
+// 1 or -1 by which one still has bytes. Equal runs without a zero are stepped
+// over 64 and then 16 bytes at a time while both loads stay inside the
+// strings' pages (near a page end, one byte at a time); the byte loop settles
+// the result from the first position that differs or ends the first string.
 extern "C" int strcmp(const char* s1, const char* s2) {
     const signed char* a = (const signed char*)s1;
     const signed char* b = (const signed char*)s2;
-    for (;;) {
-        size_t room = page_room(a) < page_room(b) ? page_room(a) : page_room(b);
-        for (size_t blocks = room / 16; blocks; blocks--) {
-            ubytes16 x = *(const any_ubytes16*)a;
-            ubytes16 y = *(const any_ubytes16*)b;
-            unsigned stop = zero_mask(x) | (zero_mask(x ^ y) ^ 0xFFFF);
+    size_t room = page_room(a) < page_room(b) ? page_room(a) : page_room(b);
+    if (room >= 16) {  // short strings end in the first block
+        unsigned stop = zero_mask(same_nonzero(a, b));
+        if (stop) {
+            a += __builtin_ctz(stop);
+            b += __builtin_ctz(stop);
+            goto bytes;
+        }
+    }
+    for (bool wide = have_avx2();;) {
+        room = page_room(a) < page_room(b) ? page_room(a) : page_room(b);
+        if (wide) {
+            bool found;
+            size_t at = equal_run_avx2(a, b, room, &found);
+            a += at;
+            b += at;
+            room -= at;
+            if (found) goto bytes;
+        }
+        for (; room >= 64; room -= 64) {
+            ubytes16 v0 = same_nonzero(a, b), v1 = same_nonzero(a + 16, b + 16);
+            ubytes16 v2 = same_nonzero(a + 32, b + 32), v3 = same_nonzero(a + 48, b + 48);
+            ubytes16 low =
+                __builtin_elementwise_min(__builtin_elementwise_min(v0, v1), __builtin_elementwise_min(v2, v3));
+            if (zero_mask(low)) {
+                size_t at = first_zero(v0, v1, v2, v3);
+                a += at;
+                b += at;
+                goto bytes;
+            }
+            a += 64;
+            b += 64;
+        }
+        for (; room >= 16; room -= 16) {
+            unsigned stop = zero_mask(same_nonzero(a, b));
             if (stop) {
                 a += __builtin_ctz(stop);
                 b += __builtin_ctz(stop);
@@ -357,220 +549,33 @@ extern "C" void int_to_string(int num, char* buffer, int buffer_size) {
 }
 
 // ---- Format engine ----
-// Read-only tables only: all working state of a call is on its stack.
+// The engine itself is in format_engine.h; here its Writer-driven entry
+// points, one handler call per character. Read-only tables only: all working
+// state of a call is on its stack.
 
-static const char upper_digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-static const char lower_digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-static const char null_str[] = "(null)";
-
-// One character to the sink; it counts whatever the handler answers.
-static inline void emit(Writer* writer, char ch, size_t* count) {
-    writer->handler(writer, ch);
-    (*count)++;
-}
-
-static inline bool is_decimal(char c) { return c >= '0' && c <= '9'; }
-
-extern "C" int skip_atoi(const char** s) {
-    uint32_t value = 0;
-    for (; is_decimal(**s); (*s)++) value = value * 10 + (uint32_t)(**s - '0');
-    return (int)value;
-}
+extern "C" int skip_atoi(const char** s) { return engine::read_decimal(s); }
 
 extern "C" size_t wnumber(Writer* writer, num_formatter_t fmter, num_fmt_type type) {
-    const char* digits = type.small ? lower_digits : upper_digits;
-    if (type.left) type.zeropad = 0;
-    uint64_t base = fmter.base;
-    if (base < 2 || base > 36) return 0;
-    char fill = type.zeropad ? '0' : ' ';
-    int64_t width = (int64_t)fmter.size;
-    int64_t precision = (int64_t)fmter.precision;
-    uint64_t num = fmter.num;
-
-    char sign = 0;
-    if (type.sign && (int64_t)num < 0) {
-        sign = '-';
-        num = -num;
-    } else if (type.plus) {
-        sign = '+';
-    } else if (type.space) {
-        sign = ' ';
-    }
-    if (sign) width--;
-    if (type.special) width -= base == 16 ? 2 : base == 8 ? 1 : 0;
-
-    char tmp[65];
-    int64_t n = 0;
-    if (num == 0) tmp[n++] = '0';
-    // The bases the conversions use get a constant divisor (a multiply or a
-    // shift instead of a division per digit); the digits are the same.
-    switch (base) {
-    case 10: for (; num; num /= 10) tmp[n++] = digits[num % 10]; break;
-    case 16: for (; num; num >>= 4) tmp[n++] = digits[num & 15]; break;
-    case 8: for (; num; num >>= 3) tmp[n++] = digits[num & 7]; break;
-    case 2: for (; num; num >>= 1) tmp[n++] = digits[num & 1]; break;
-    default: for (; num; num /= base) tmp[n++] = digits[num % base]; break;
-    }
-    if (precision < n) precision = n;
-    width -= precision;
-
-    size_t count = 0;
-    if (!type.zeropad && !type.left)
-        for (; width > 0; width--) emit(writer, ' ', &count);
-    if (sign) emit(writer, sign, &count);
-    if (type.special && (base == 8 || base == 16)) {
-        emit(writer, '0', &count);
-        if (base == 16) emit(writer, digits[33], &count);
-    }
-    if (!type.left)
-        for (; width > 0; width--) emit(writer, fill, &count);
-    for (; precision > n; precision--) emit(writer, '0', &count);
-    while (n > 0) emit(writer, tmp[--n], &count);
-    for (; width > 0; width--) emit(writer, ' ', &count);
-    return count;
-}
-
-// A signed integer argument of the size class, sign-extended to 64 bits.
-static uint64_t take_signed(va_list args, int size) {
-    switch (size) {
-    case HALF_2: return (uint64_t)(int64_t)(int8_t)va_arg(args, int);
-    case HALF_1: return (uint64_t)(int64_t)(int16_t)va_arg(args, int);
-    case INT: return (uint64_t)(int64_t)va_arg(args, int);
-    default: return va_arg(args, uint64_t);
-    }
-}
-
-// An unsigned integer argument of the size class, zero-extended to 64 bits.
-static uint64_t take_unsigned(va_list args, int size) {
-    switch (size) {
-    case HALF_2: return (uint8_t)va_arg(args, unsigned int);
-    case HALF_1: return (uint16_t)va_arg(args, unsigned int);
-    case INT: return va_arg(args, unsigned int);
-    default: return va_arg(args, uint64_t);
-    }
-}
-
-// Text of length len in a field of width (negative counts as 0), spaces as padding.
-static size_t write_padded(Writer* writer, const char* text, size_t len, int64_t width, bool left) {
-    size_t count = 0;
-    int64_t pad = width > (int64_t)len ? width - (int64_t)len : 0;
-    if (!left)
-        for (; pad > 0; pad--) emit(writer, ' ', &count);
-    for (size_t i = 0; i < len; i++) emit(writer, text[i], &count);
-    for (; pad > 0; pad--) emit(writer, ' ', &count);
-    return count;
+    engine::WriterSink out = {writer};
+    return engine::number(out, fmter, type);
 }
 
 extern "C" size_t wfmt_arg(Writer* writer, const char** fmt_ptr, va_list args) {
     if (!writer || !writer->handler || !fmt_ptr || !*fmt_ptr || **fmt_ptr != '%') return 0;
-    const char* p = *fmt_ptr;
-    num_fmt_type type = {};
-    int64_t width = 0;
-    int64_t precision = 0;
-    int size = INT;
-
-    // Flags, width, precision and modifiers, in any mix, up to the conversion.
-    for (;;) {
-        char c = *++p;
-        if (c == ' ') { type.space = 1; continue; }
-        if (c == '#') { type.special = 1; continue; }
-        if (c == '+') { type.plus = 1; continue; }
-        if (c == '-') { type.left = 1; continue; }
-        if (c == '0') { type.zeropad = 1; continue; }
-        if (c >= '1' && c <= '9') {
-            width = skip_atoi(&p);
-        } else if (c == '*') {
-            p++;
-            width = va_arg(args, int);
-        }
-        if (*p == '.') {
-            p++;
-            if (is_decimal(*p)) {
-                precision = skip_atoi(&p);
-            } else if (*p == '*') {
-                p++;
-                precision = va_arg(args, int);
-            }
-        }
-        if (*p == 'h') {
-            if (size > HALF_2) size--;
-        } else if (*p == 'l' || *p == 'L') {
-            size += *p == 'l' ? 1 : 2;
-            if (size > LONG_2) size = LONG_2;
-        } else if (*p == 'z') {
-            size = SIZE_T;
-        } else {
-            break;
-        }
-    }
-    *fmt_ptr = p;
-
-    num_formatter_t num = {0, 10, (size_t)width, (size_t)precision};
-    switch (*p) {
-    case 'd':
-    case 'i':
-        type.sign = 1;
-        num.num = take_signed(args, size);
-        break;
-    case 'u': num.num = take_unsigned(args, size); break;
-    case 'o':
-        num.base = 8;
-        num.num = take_unsigned(args, size);
-        break;
-    case 'x':
-        type.small = 1;
-        num.base = 16;
-        num.num = take_unsigned(args, size);
-        break;
-    case 'X':
-        num.base = 16;
-        num.num = take_unsigned(args, size);
-        break;
-    case 'b':
-        num.base = 2;
-        num.num = take_unsigned(args, size);
-        break;
-    case 'p':
-        type.small = type.special = type.zeropad = 1;
-        num.base = 16;
-        num.num = va_arg(args, uint64_t);
-        if (width <= 15) num.size = 16;
-        break;
-    case 'c': {
-        char ch = (char)va_arg(args, int);
-        return write_padded(writer, &ch, 1, width, type.left);
-    }
-    case 's': {
-        const char* s = va_arg(args, const char*);
-        if (!s) s = null_str;
-        return write_padded(writer, s, strlen(s), width, type.left);
-    }
-    case 'n': (void)va_arg(args, void*); return 0;
-    case '%': {
-        size_t count = 0;
-        emit(writer, '%', &count);
-        return count;
-    }
-    default: return 0; // unknown conversion (floating point among them), or the format's end
-    }
-    return wnumber(writer, num, type);
+    engine::WriterSink out = {writer};
+    return engine::directive(out, fmt_ptr, args);
 }
 
 extern "C" size_t vwprintf(Writer* writer, const char* fmt, va_list args) {
     if (!writer || !writer->handler || !fmt) return 0;
-    size_t count = 0;
-    for (const char* p = fmt; *p; p++) {
-        if (*p != '%') {
-            emit(writer, *p, &count);
-            continue;
-        }
-        count += wfmt_arg(writer, &p, args);
-        if (!*p) break; // the format ended inside a directive
-    }
-    return count;
+    engine::WriterSink out = {writer};
+    return engine::format(out, fmt, args);
 }
 
 // ---- Buffer front-ends ----
+// The handlers serve Writers that other code sets up; the front-ends format
+// through a BufferSink instead (the same characters stored, the terminator
+// written once at the end).
 
 // Stores while room is left for the terminator, re-terminating each time.
 uint8_t safe_buf_writer_handler(Writer* writer, char ch) {
@@ -588,20 +593,25 @@ uint8_t unsafe_buf_writer_handler(Writer* writer, char ch) {
     return 0;
 }
 
-extern "C" int vsnprintf(char* str, size_t size, const char* format, va_list ap) {
-    if (!str || !format || size == 0) return -1;
+// At most size - 1 characters and a terminator; the full length is returned.
+static inline int format_bounded(char* str, size_t size, const char* format, va_list ap) {
     str[0] = 0;
-    SafeBufWriterData data = {0, size, str};
-    Writer writer = {&data, safe_buf_writer_handler};
-    size_t count = vwprintf(&writer, format, ap);
-    str[data.idx] = 0;
+    engine::BufferSink out = {str, 0, size - 1};
+    size_t count = engine::format(out, format, ap);
+    str[out.idx] = 0;
     return (int)count;
 }
 
+extern "C" int vsnprintf(char* str, size_t size, const char* format, va_list ap) {
+    if (!str || !format || size == 0) return -1;
+    return format_bounded(str, size, format, ap);
+}
+
 extern "C" int snprintf(char* str, size_t size, const char* format, ...) {
+    if (!str || !format || size == 0) return -1;
     va_list ap;
     va_start(ap, format);
-    int count = vsnprintf(str, size, format, ap);
+    int count = format_bounded(str, size, format, ap);
     va_end(ap);
     return count;
 }
@@ -620,15 +630,12 @@ extern "C" int simple_snprintf(char* str, size_t size, const char* format, ...) 
 extern "C" int sprintf(char* str, const char* format, ...) {
     if (!str || !format) return -1;
     char buffer[4096];
-    buffer[0] = 0;
-    SafeBufWriterData data = {0, sizeof buffer, buffer};
-    Writer writer = {&data, safe_buf_writer_handler};
     va_list ap;
     va_start(ap, format);
-    size_t count = vwprintf(&writer, format, ap);
+    int count = format_bounded(buffer, sizeof buffer, format, ap);
     va_end(ap);
-    size_t copy_len = count < sizeof buffer - 1 ? count : sizeof buffer - 1;
+    size_t copy_len = (size_t)count < sizeof buffer - 1 ? (size_t)count : sizeof buffer - 1;
     memcpy(str, buffer, copy_len);
     str[copy_len] = 0;
-    return (int)count;
+    return count;
 }

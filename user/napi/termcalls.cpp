@@ -3,6 +3,7 @@
 #include <termcalls.h>
 #include <rtcore.h>
 #include <liballoc/alloc.h>
+#include "format_engine.h"
 
 // --- Console and serial output -------------------------------------------
 
@@ -35,13 +36,69 @@ uint8_t serial_write_handler(Writer* writer, char ch) {
 // (norvane-run's input thread) and main may print at once.
 static uint8_t printf_busy;
 
-// Full pieces go out through the handler as they fill; the last, shorter
-// piece through 7386.
+// serial_write_handler's work for a whole run at a time, the index kept in a
+// register: the same pieces of 1023 characters leave at the same points, and
+// the buffer is terminated once when formatting is done, as the handler's
+// last call would have left it.
+namespace {
+struct SerialSink {
+    size_t idx;
+    void put(char c) {
+        if (idx > 1022) {  // only if other code left the index out of range
+            serial_write_buffer_index = idx;
+            serial_write_handler(&SerialWriter, c);
+            idx = serial_write_buffer_index;
+            return;
+        }
+        serial_write_buffer[idx++] = c;
+        if (idx > 1022) {
+            napi_Output(serial_write_buffer);
+            idx = 0;
+        }
+    }
+    void put_n(const char* s, size_t n) {
+        while (n && idx > 1022) put(*s++), n--;
+        while (n) {
+            size_t room = 1023 - idx;
+            size_t take = n < room ? n : room;
+            engine::copy_run(serial_write_buffer + idx, s, take);
+            s += take;
+            n -= take;
+            idx += take;
+            if (idx > 1022) {
+                napi_Output(serial_write_buffer);
+                idx = 0;
+            }
+        }
+    }
+    void fill(char c, size_t n) {
+        while (n && idx > 1022) put(c), n--;
+        while (n) {
+            size_t room = 1023 - idx;
+            size_t take = n < room ? n : room;
+            engine::fill_run(serial_write_buffer + idx, c, take);
+            n -= take;
+            idx += take;
+            if (idx > 1022) {
+                napi_Output(serial_write_buffer);
+                idx = 0;
+            }
+        }
+    }
+};
+}  // namespace
+
+// Full pieces go out through 7381 as they fill; the last, shorter piece
+// through 7386.
 extern "C" void napi_Printf(WSTR fmt, ...) {
     while (__atomic_exchange_n(&printf_busy, 1, __ATOMIC_ACQUIRE)) __builtin_ia32_pause();
     va_list args;
     va_start(args, fmt);
-    vwprintf(&SerialWriter, fmt, args);
+    SerialSink out = {serial_write_buffer_index};
+    if (fmt && engine::format(out, fmt, args)) {
+        serial_write_buffer[out.idx] = 0;
+        serial_write_buffer_index = out.idx;
+    }
     va_end(args);
     if (serial_write_buffer_index != 0) {
         __nsys(SYS_OUTPUTREST, serial_write_buffer);
