@@ -1,7 +1,9 @@
-// The entry of window programs: align the stack to 16 bytes, then the shared
-// entry (outside/lib/entry.cpp: environ, constructors, the application's main,
-// exit with its result) with the three arguments untouched. No fork: the
-// window system of the kernel hosts the program directly.
+// The entry of window programs: align the stack to 16 bytes, mark that a
+// second thread may run the program's code (message processors run on
+// norvane-run's input thread: the allocator locks from here on), then the
+// shared entry (outside/lib/entry.cpp: environ, constructors, the
+// application's main, exit with its result) with the three arguments
+// untouched. No fork: the window system of the kernel hosts the program directly.
 __asm__(
     ".text\n"
     ".globl napi_window_start\n"
@@ -10,6 +12,7 @@ __asm__(
     "napi_window_start:\n"
     "_start:\n"
     "  and $-16, %rsp\n"
+    "  movl $1, __nrt_threads(%rip)\n"
     "  call __nrt_main\n"
     "  ud2\n"
     ".size napi_window_start, .-napi_window_start\n");

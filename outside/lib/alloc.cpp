@@ -1,6 +1,12 @@
-// The allocator: size classes for small blocks carved from 1 MiB chunks and
-// kept on free lists for reuse; large blocks mapped and unmapped one by one.
-// Every block is 16-byte aligned and preceded by a 16-byte header.
+// The allocator. Small blocks (up to 64 KiB) have no header: they are carved
+// from spans of one size class each, and the class is recorded once per page
+// of a span in a table at the start of the region that holds the spans.
+// A region is a large reservation of address space made once; its pages are
+// mapped for real (and faulted in, in bulk) as spans are needed, and never
+// given back. Freed small blocks wait on per-class lists for reuse. Large
+// blocks are mapped and unmapped one by one behind a 16-byte header. Every
+// block is 16-byte aligned. No lock is taken until a second thread may run
+// the program's code (__nrt_threads).
 #include <liballoc/alloc.h>
 #include <sysgate.h>
 
@@ -8,31 +14,64 @@
 // member in; weak definitions let a program's own allocator win all the same.
 #define WEAK __attribute__((weak))
 
+extern "C" int __nrt_threads;
+
 namespace {
 
-constexpr size_t HEADER = 16;
-constexpr size_t CHUNK = 1 << 20;
-constexpr size_t LARGE = 64 * 1024;  // payloads above this are mapped directly
-constexpr uint64_t SMALL_MAGIC = 0x4e52414c4c4f4353;  // tags a small block's header
+constexpr size_t PAGE = 4096;
+constexpr size_t HEADER = 16;                 // large blocks only
+constexpr size_t LARGE = 64 * 1024;           // payloads above this are mapped directly
+constexpr size_t MIN_SPAN = 64 * 1024;        // a span holds at least this much, or 8 blocks
+constexpr size_t COMMIT_MIN = 128 * 1024;     // the first bulk mapping of a region
+constexpr size_t COMMIT_MAX = 1024 * 1024;    // bulk mappings grow to this
+constexpr size_t RESERVE = (size_t)64 << 30;  // address space asked for per region (halved until granted)
+constexpr size_t RESERVE_MIN = (size_t)16 << 20;
+constexpr int MAX_REGIONS = 16;
 constexpr uint64_t LARGE_MAGIC = 0x4e52414c4c4f434c;
-constexpr int PROT_RW = 3, MAP_PRIVATE_ANON = 0x22;
+constexpr int PROT_NONE = 0, PROT_RW = 3;
+constexpr int MAP_PRIVATE_ANON = 0x22, MAP_FIXED = 0x10, MAP_NORESERVE = 0x4000, MAP_POPULATE = 0x8000;
 
-struct Header {
-    uint64_t size;   // small: the class's payload size; large: bytes mapped
+struct LargeHeader {
+    uint64_t size;  // bytes mapped
     uint64_t magic;
 };
-static_assert(sizeof(Header) == HEADER, "header keeps payloads 16-byte aligned");
+static_assert(sizeof(LargeHeader) == HEADER, "header keeps payloads 16-byte aligned");
 
-struct FreeBlock {
-    FreeBlock* next;
+// Free blocks of one class are listed in stacks of address chunks, so that
+// freeing a block never touches the block itself (a cache miss on every
+// string of a tree that is being freed). A chunk is a block of CHUNK_CLASS.
+constexpr size_t STACK_ITEMS = 510;
+struct Stack {
+    Stack* below;  // the chunk under this one, or null
+    size_t count;  // items in use (kept up to date while the chunk is not on top)
+    void* items[STACK_ITEMS];
 };
+static_assert(sizeof(Stack) == 4096, "a stack chunk is one 4 KiB block");
 
-// Classes: multiples of 16 up to 256, then four steps per doubling up to 64 KiB.
-constexpr int NCLASSES = 16 + 4 * 8;
-FreeBlock* free_lists[NCLASSES];
-char* chunk_pos;
-char* chunk_end;
-volatile int lock_word;  // window message processors may run beside main
+// One reservation: the class table (one byte per page: class + 1, or 0 for a
+// page that holds no span), then the spans from heap up to top; pages below
+// committed are mapped.
+struct Region {
+    char* base;
+    size_t size;
+    uint8_t* table;
+    char* heap;
+    char* top;
+    char* committed;
+    size_t commit_step;
+};
+static_assert(sizeof(Region) == 56, "region record");
+
+// Classes: multiples of 16 up to 1 KiB, then four steps per doubling up to 64 KiB.
+constexpr int FINE = 64;
+constexpr int NCLASSES = FINE + 4 * 6;
+
+Stack* stacks[NCLASSES];
+char* span_pos[NCLASSES];  // the class's current span: next unused block
+char* span_end[NCLASSES];
+Region regions[MAX_REGIONS];
+int nregions;
+volatile int lock_word;
 
 void lock() {
     while (__atomic_exchange_n(&lock_word, 1, __ATOMIC_ACQUIRE))
@@ -40,102 +79,247 @@ void lock() {
 }
 void unlock() { __atomic_store_n(&lock_word, 0, __ATOMIC_RELEASE); }
 
+// Holds the lock for its scope once a second thread may exist.
+struct Guard {
+    bool on;
+    Guard() : on(__atomic_load_n(&__nrt_threads, __ATOMIC_RELAXED) != 0) {
+        if (on) lock();
+    }
+    ~Guard() {
+        if (on) unlock();
+    }
+};
+
 int class_of(size_t n) {
-    if (n <= 256) return n == 0 ? 0 : (int)((n - 1) >> 4);
+    if (n <= 16 * FINE) return n == 0 ? 0 : (int)((n - 1) >> 4);
     int shift = 63 - __builtin_clzl(n - 1);  // 2^shift < n <= 2^(shift+1)
     int step = (int)(((n - 1) >> (shift - 2)) & 3);
-    return 16 + (shift - 8) * 4 + step;
+    return FINE + (shift - 10) * 4 + step;
 }
 
 size_t class_size(int c) {
-    if (c < 16) return (size_t)(c + 1) << 4;
-    int shift = 8 + (c - 16) / 4, step = (c - 16) % 4;
+    if (c < FINE) return (size_t)(c + 1) << 4;
+    int shift = 10 + (c - FINE) / 4, step = (c - FINE) % 4;
     return ((size_t)1 << shift) + (size_t)(step + 1) * ((size_t)1 << (shift - 2));
 }
 
-void* map(size_t n) {
-    uint64_t r = __nsys(SYS_MMAP, 0, n, PROT_RW, MAP_PRIVATE_ANON, (uint64_t)-1);
+size_t page_round(size_t n) { return (n + PAGE - 1) & ~(PAGE - 1); }
+
+void* map(void* at, size_t n, int prot, int flags) {
+    uint64_t r = __nsys(SYS_MMAP, at, n, prot, flags, (uint64_t)-1);
     return __nerr(r) ? nullptr : (void*)r;
 }
 
-size_t page_round(size_t n) { return (n + 4095) & ~(size_t)4095; }
-
-void* alloc_small(size_t n) {
-    int c = class_of(n);
-    size_t size = class_size(c);
-    lock();
-    FreeBlock* b = free_lists[c];
-    if (b) {
-        free_lists[c] = b->next;
-        unlock();
-        return b;
-    }
-    if ((size_t)(chunk_end - chunk_pos) < HEADER + size) {
-        char* chunk = (char*)map(CHUNK);
-        if (!chunk) {
-            unlock();
+// A new region: as much address space as the system grants (no memory yet),
+// its table mapped for real (its pages are touched as spans are made).
+Region* new_region() {
+    if (nregions == MAX_REGIONS) return nullptr;
+    for (size_t size = RESERVE; size >= RESERVE_MIN; size /= 2) {
+        char* base = (char*)map(nullptr, size, PROT_NONE, MAP_PRIVATE_ANON | MAP_NORESERVE);
+        if (!base) continue;
+        size_t table_size = page_round(size / PAGE);
+        if (!map(base, table_size, PROT_RW, MAP_PRIVATE_ANON | MAP_FIXED)) {
+            __nsys(SYS_MUNMAP, base, size);
             return nullptr;
         }
-        chunk_pos = chunk;
-        chunk_end = chunk + CHUNK;
+        Region* r = &regions[nregions++];
+        r->base = base;
+        r->size = size;
+        r->table = (uint8_t*)base;
+        r->heap = r->top = r->committed = base + table_size;
+        r->commit_step = COMMIT_MIN;
+        return r;
     }
-    Header* h = (Header*)chunk_pos;
-    chunk_pos += HEADER + size;
-    unlock();
-    h->size = size;
-    h->magic = SMALL_MAGIC;
-    return h + 1;
+    return nullptr;
+}
+
+// Maps the region's pages up to at least need, in one bulk mapping whose
+// pages are faulted in at once (one kernel entry instead of a fault a page).
+bool commit(Region* r, char* need) {
+    size_t n = page_round((size_t)(need - r->committed));
+    if (n < r->commit_step) n = r->commit_step;
+    if (n > (size_t)(r->base + r->size - r->committed)) n = (size_t)(r->base + r->size - r->committed);
+    if (!map(r->committed, n, PROT_RW, MAP_PRIVATE_ANON | MAP_FIXED | MAP_POPULATE)) return false;
+    r->committed += n;
+    if (r->commit_step < COMMIT_MAX) r->commit_step *= 2;
+    return true;
+}
+
+// A fresh span for class c (zero-filled: its pages were never handed out).
+bool new_span(int c) {
+    size_t size = class_size(c);
+    size_t span = page_round(size * 8);
+    if (span < MIN_SPAN) span = MIN_SPAN;
+    Region* r = nregions ? &regions[nregions - 1] : new_region();
+    if (!r) return false;
+    if ((size_t)(r->base + r->size - r->top) < span) {
+        r = new_region();
+        if (!r || (size_t)(r->base + r->size - r->top) < span) return false;
+    }
+    if (r->top + span > r->committed && !commit(r, r->top + span)) return false;
+    char* s = r->top;
+    r->top += span;
+    size_t first = (size_t)(s - r->base) / PAGE;
+    for (size_t i = 0; i < span / PAGE; i++) r->table[first + i] = (uint8_t)(c + 1);
+    span_pos[c] = s;
+    span_end[c] = s + span / size * size;
+    return true;
+}
+
+// The class of a small block, or -1 when p lies in no region (a large block).
+int small_class(void* p) {
+    for (int i = nregions - 1; i >= 0; i--) {
+        Region* r = &regions[i];
+        if ((uintptr_t)p - (uintptr_t)r->heap < (uintptr_t)(r->top - r->heap))
+            return (int)r->table[((uintptr_t)p - (uintptr_t)r->base) / PAGE] - 1;
+    }
+    return -1;
+}
+
+// A never used block of class c from its current span, or null.
+void* carve(int c) {
+    size_t size = class_size(c);
+    if ((size_t)(span_end[c] - span_pos[c]) < size && !new_span(c)) return nullptr;
+    void* p = span_pos[c];
+    span_pos[c] += size;
+    return p;
+}
+
+const int CHUNK_CLASS = class_of(sizeof(Stack));
+
+// The top chunk of each class as three pointers (next free slot, first and
+// past the last slot), so that the common push and pop are one load of each
+// and one store; a chunk's count is written back only when it is buried.
+void** stack_top[NCLASSES];
+void** stack_base[NCLASSES];
+void** stack_limit[NCLASSES];
+
+void surface(int c, Stack* s) {
+    stacks[c] = s;
+    stack_base[c] = s ? s->items : nullptr;
+    stack_top[c] = s ? s->items + s->count : nullptr;
+    stack_limit[c] = s ? s->items + STACK_ITEMS : nullptr;
+}
+
+void push_slow(int c, void* p);
+
+inline void push(int c, void* p) {
+    void** t = stack_top[c];
+    if (__builtin_expect(t != stack_limit[c], 1)) {
+        *t = p;
+        stack_top[c] = t + 1;
+        return;
+    }
+    push_slow(c, p);
+}
+
+// The last freed block of class c, or null. A top chunk that runs empty is
+// freed in turn (a chunk of CHUNK_CLASS is itself that class's next block).
+void* pop(int c) {
+    void** t = stack_top[c];
+    if (__builtin_expect(t != stack_base[c], 1)) {
+        stack_top[c] = t - 1;
+        return t[-1];
+    }
+    Stack* s = stacks[c];
+    if (!s) return nullptr;
+    surface(c, s->below);  // chunks below the top are full
+    if (c == CHUNK_CLASS) return s;
+    push(CHUNK_CLASS, s);
+    return stacks[c] ? pop(c) : nullptr;
+}
+
+// The top chunk is full (or missing): a new chunk goes on top; a freed block
+// of CHUNK_CLASS becomes that chunk itself. Without memory for a chunk the
+// block stays unlisted (lost, never corrupted).
+__attribute__((noinline)) void push_slow(int c, void* p) {
+    Stack* s = stacks[c];
+    Stack* n;
+    if (c == CHUNK_CLASS) {
+        n = (Stack*)p;
+        p = nullptr;
+    } else {
+        n = (Stack*)pop(CHUNK_CLASS);
+        if (!n) n = (Stack*)carve(CHUNK_CLASS);
+        if (!n) return;
+    }
+    if (s) s->count = STACK_ITEMS;
+    n->below = s;
+    n->count = 0;
+    surface(c, n);
+    if (p) push(c, p);
+}
+
+// A block of class c; *fresh tells whether it was never handed out before.
+void* alloc_small(int c, bool* fresh) {
+    Guard g;
+    void* p = pop(c);
+    *fresh = !p;
+    return p ? p : carve(c);
 }
 
 void* alloc_large(size_t n) {
     if (n > ((size_t)1 << 46)) return nullptr;
     size_t total = page_round(n + HEADER);
-    Header* h = (Header*)map(total);
+    LargeHeader* h = (LargeHeader*)map(nullptr, total, PROT_RW, MAP_PRIVATE_ANON);
     if (!h) return nullptr;
     h->size = total;
     h->magic = LARGE_MAGIC;
     return h + 1;
 }
 
-Header* header_of(void* p) { return (Header*)p - 1; }
+LargeHeader* header_of(void* p) { return (LargeHeader*)p - 1; }
 
-size_t usable(Header* h) { return h->magic == LARGE_MAGIC ? h->size - HEADER : h->size; }
+typedef uint64_t __attribute__((may_alias)) word;
 
 void copy(void* dst, const void* src, size_t n) {
-    uint64_t* d = (uint64_t*)dst;
-    const uint64_t* s = (const uint64_t*)src;
-    for (size_t i = 0; i < n / 8; i++) d[i] = s[i];  // both 16-byte aligned; sizes are multiples of 16
+    word* d = (word*)dst;
+    const word* s = (const word*)src;
+    for (size_t i = 0; i < n / 8; i++) d[i] = s[i];  // both 16-byte aligned; n a multiple of 16
+}
+
+void zero(void* p, size_t n) {
+    word* w = (word*)p;
+    for (size_t i = 0; i < n / 8; i++) w[i] = 0;
+}
+
+// The class of p under the lock's protection where needed (a region may be
+// added by another thread meanwhile).
+int class_locked(void* p) {
+    Guard g;
+    return small_class(p);
 }
 
 }  // namespace
 
-extern "C" WEAK void* malloc(size_t n) { return n <= LARGE ? alloc_small(n) : alloc_large(n); }
+extern "C" WEAK void* malloc(size_t n) {
+    if (n > LARGE) return alloc_large(n);
+    bool fresh;
+    return alloc_small(class_of(n), &fresh);
+}
 
 extern "C" WEAK void free(void* p) {
     if (!p) return;
-    Header* h = header_of(p);
-    if (h->magic == LARGE_MAGIC) {
-        __nsys(SYS_MUNMAP, h, h->size);
-        return;
+    {
+        Guard g;
+        int c = small_class(p);
+        if (c >= 0) {
+            push(c, p);
+            return;
+        }
     }
-    int c = class_of(h->size);
-    FreeBlock* b = (FreeBlock*)p;
-    lock();
-    b->next = free_lists[c];
-    free_lists[c] = b;
-    unlock();
+    LargeHeader* h = header_of(p);
+    if (h->magic == LARGE_MAGIC) __nsys(SYS_MUNMAP, h, h->size);
 }
 
 extern "C" WEAK void* calloc(size_t count, size_t size) {
     size_t n;
     if (__builtin_mul_overflow(count, size, &n)) return nullptr;
-    void* p = malloc(n);
-    if (!p) return nullptr;
-    Header* h = header_of(p);
-    if (h->magic == SMALL_MAGIC) {  // fresh mappings are already zero; reused blocks are not
-        uint64_t* w = (uint64_t*)p;
-        for (size_t i = 0; i < h->size / 8; i++) w[i] = 0;
-    }
+    if (n > LARGE) return alloc_large(n);  // fresh mappings are already zero
+    int c = class_of(n);
+    bool fresh;
+    void* p = alloc_small(c, &fresh);
+    if (p && !fresh) zero(p, class_size(c));
     return p;
 }
 
@@ -145,20 +329,27 @@ extern "C" WEAK void* realloc(void* p, size_t n) {
         free(p);
         return nullptr;
     }
-    Header* h = header_of(p);
-    size_t have = usable(h);
-    if (n <= have && (h->magic == LARGE_MAGIC || n > have / 2 || have <= 16)) return p;
-    if (h->magic == LARGE_MAGIC && n > LARGE) {  // let the kernel move the pages
-        size_t total = page_round(n + HEADER);
-        uint64_t r = __nsys(SYS_MREMAP, h, h->size, total, 1 /* may move */);
-        if (__nerr(r)) return nullptr;
-        h = (Header*)r;
-        h->size = total;
-        return h + 1;
+    int c = class_locked(p);
+    size_t have;
+    if (c >= 0) {
+        have = class_size(c);
+        if (n <= have && (n > have / 2 || have <= 16)) return p;
+    } else {
+        LargeHeader* h = header_of(p);
+        have = h->size - HEADER;
+        if (n <= have) return p;
+        if (n > LARGE) {  // let the kernel move the pages
+            size_t total = page_round(n + HEADER);
+            uint64_t r = __nsys(SYS_MREMAP, h, h->size, total, 1 /* may move */);
+            if (__nerr(r)) return nullptr;
+            h = (LargeHeader*)r;
+            h->size = total;
+            return h + 1;
+        }
     }
     void* q = malloc(n);
     if (!q) return nullptr;
-    copy(q, p, (have < n ? have : ((n + 15) & ~(size_t)15)));
+    copy(q, p, have < n ? have : ((n + 15) & ~(size_t)15));
     free(p);
     return q;
 }

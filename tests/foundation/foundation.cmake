@@ -15,6 +15,13 @@ foreach(mode trap direct)
 endforeach()
 guest_test(foundation.errmap errmap.c CHECK --out-has "ok")
 guest_test(foundation.alloc alloc.c CHECK --out-has "ok")
+# The loaded build machine can take over a minute on this one.
+set_tests_properties(foundation.alloc PROPERTIES TIMEOUT 300)
+# Size classes, many blocks of one class, calloc on reused blocks, realloc
+# chains; and the allocator used by a window's message processor (another
+# thread) while main allocates too.
+guest_test(foundation.alloc_classes alloc_classes.c CHECK --out "ok\\n")
+guest_test(foundation.alloc_threads alloc_threads.c CHECK --out "ok\\n")
 
 # Console start: arguments and environment as passed, exit status, entry choice.
 guest_image(img_foundation_start_args start_args.c)

@@ -17,7 +17,13 @@ extern "C" void napi_SetWindowTitle(HDLE handle, WSTR str) { __nsys(SYS_SETWINDO
 extern "C" void napi_CloseWindow(HDLE handle) { __nsys(SYS_CLOSEWINDOW, handle); }
 extern "C" void napi_SetIcon(HDLE handle, WSTR path) { __nsys(SYS_SETICON, handle, path); }
 extern "C" void napi_GetWindowSize(HDLE handle, UINT64* width, UINT64* height) { __nsys(SYS_GETWINDOWSIZE, handle, width, height); }
-extern "C" void SetMsgPrcor(HDLE handle, MsgPrcor func) { __nsys(SYS_SETMSGPRCOR, handle, func); }
+// norvane-run calls the processor from its input thread: from here on the
+// allocator locks (the flag is set before the call that lets the thread in).
+extern "C" int __nrt_threads;
+extern "C" void SetMsgPrcor(HDLE handle, MsgPrcor func) {
+    __atomic_store_n(&__nrt_threads, 1, __ATOMIC_SEQ_CST);
+    __nsys(SYS_SETMSGPRCOR, handle, func);
+}
 extern "C" void napi_RefreshWindow(HDLE handle) { __nsys(SYS_REFRESHWINDOW, handle); }
 extern "C" void napi_RefreshPartWindow(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2) { __nsys(SYS_REFRESHPARTWINDOW, handle, x1, y1, x2, y2); }
 
