@@ -19,8 +19,8 @@ typedef uint16_t __attribute__((may_alias, aligned(1))) any_u16;
 
 // Forward copy. Up to 32 bytes: every load before any store, in overlapping
 // pieces that touch only the n bytes. Longer: the first and last 16 bytes
-// are loaded at once, the rest moves 16 bytes a step to 16-byte aligned
-// destinations.
+// are loaded at once, the rest moves 64 and then 16 bytes a step to 16-byte
+// aligned destinations.
 extern "C" void* memcpy(void* dest, const void* src, size_t n) {
     uint8_t* d = (uint8_t*)dest;
     const uint8_t* s = (const uint8_t*)src;
@@ -49,6 +49,14 @@ extern "C" void* memcpy(void* dest, const void* src, size_t n) {
         d += skip;
         s += skip;
         n -= skip;
+        for (; n > 64; n -= 64, d += 64, s += 64) {
+            ubytes16 a = *(const any_ubytes16*)s, b = *(const any_ubytes16*)(s + 16);
+            ubytes16 c = *(const any_ubytes16*)(s + 32), e = *(const any_ubytes16*)(s + 48);
+            *(ubytes16*)d = a;
+            *(ubytes16*)(d + 16) = b;
+            *(ubytes16*)(d + 32) = c;
+            *(ubytes16*)(d + 48) = e;
+        }
         for (; n > 16; n -= 16, d += 16, s += 16) *(ubytes16*)d = *(const any_ubytes16*)s;
         *(any_ubytes16*)(d + n - 16) = tail;
     } else {
@@ -93,7 +101,7 @@ extern "C" void* memmove(void* dest, const void* src, size_t n) {
 }
 
 // The byte repeated: overlapping stores up to 32 bytes, then 16-byte stores
-// to aligned addresses between an unaligned first and last one.
+// (four a step) to aligned addresses between an unaligned first and last one.
 extern "C" void* memset(void* dst, int val, size_t size) {
     uint8_t* d = (uint8_t*)dst;
     uint8_t v = (uint8_t)val;
@@ -117,7 +125,14 @@ extern "C" void* memset(void* dst, int val, size_t size) {
     *(any_ubytes16*)(d + size - 16) = block;
     if (size > 32) {
         uint8_t* end = d + size - 16;
-        for (d = (uint8_t*)(((uintptr_t)d + 16) & ~(uintptr_t)15); d < end; d += 16) *(ubytes16*)d = block;
+        d = (uint8_t*)(((uintptr_t)d + 16) & ~(uintptr_t)15);
+        for (; d + 48 < end; d += 64) {
+            *(ubytes16*)d = block;
+            *(ubytes16*)(d + 16) = block;
+            *(ubytes16*)(d + 32) = block;
+            *(ubytes16*)(d + 48) = block;
+        }
+        for (; d < end; d += 16) *(ubytes16*)d = block;
     }
     return dst;
 }
