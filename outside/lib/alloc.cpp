@@ -1,9 +1,9 @@
 // The allocator. Small blocks (up to 64 KiB) have no header: they are carved
 // from spans of one size class each, and the class is recorded once per page
 // of a span in a table at the start of the region that holds the spans.
-// A region is a large reservation of address space made once; its pages are
-// mapped for real (and faulted in, in bulk) as spans are needed, and never
-// given back. Freed small blocks wait on per-class lists for reuse. Large
+// A region is one large private mapping (1 GiB of address space, no memory
+// until touched); its pages are faulted in in bulk as spans are needed, and
+// never given back. Freed small blocks wait on per-class lists for reuse. Large
 // blocks are mapped and unmapped one by one behind a 16-byte header. Every
 // block is 16-byte aligned. No lock is taken until a second thread may run
 // the program's code (__nrt_threads).
@@ -22,14 +22,12 @@ constexpr size_t PAGE = 4096;
 constexpr size_t HEADER = 16;                 // large blocks only
 constexpr size_t LARGE = 64 * 1024;           // payloads above this are mapped directly
 constexpr size_t MIN_SPAN = 64 * 1024;        // a span holds at least this much, or 8 blocks
-constexpr size_t COMMIT_MIN = 128 * 1024;     // the first bulk mapping of a region
-constexpr size_t COMMIT_MAX = 1024 * 1024;    // bulk mappings grow to this
-constexpr size_t RESERVE = (size_t)64 << 30;  // address space asked for per region (halved until granted)
-constexpr size_t RESERVE_MIN = (size_t)16 << 20;
-constexpr int MAX_REGIONS = 16;
+constexpr size_t COMMIT = 1024 * 1024;        // pages faulted in at a time (the first MiB page by page)
+constexpr size_t REGION = (size_t)1 << 30;    // one mapping for a region's table and spans
+constexpr int MAX_REGIONS = 64;
 constexpr uint64_t LARGE_MAGIC = 0x4e52414c4c4f434c;
-constexpr int PROT_NONE = 0, PROT_RW = 3;
-constexpr int MAP_PRIVATE_ANON = 0x22, MAP_FIXED = 0x10, MAP_NORESERVE = 0x4000, MAP_POPULATE = 0x8000;
+constexpr int PROT_RW = 3;
+constexpr int MAP_PRIVATE_ANON = 0x22, MAP_FIXED = 0x10, MAP_POPULATE = 0x8000;
 
 struct LargeHeader {
     uint64_t size;  // bytes mapped
@@ -58,9 +56,8 @@ struct Region {
     char* heap;
     char* top;
     char* committed;
-    size_t commit_step;
 };
-static_assert(sizeof(Region) == 56, "region record");
+static_assert(sizeof(Region) == 48, "region record");
 
 // Classes: multiples of 16 up to 1 KiB, then four steps per doubling up to 64 KiB.
 constexpr int FINE = 64;
@@ -110,38 +107,32 @@ void* map(void* at, size_t n, int prot, int flags) {
     return __nerr(r) ? nullptr : (void*)r;
 }
 
-// A new region: as much address space as the system grants (no memory yet),
-// its table mapped for real (its pages are touched as spans are made).
+// A new region: one private mapping (its pages cost nothing until touched),
+// the class table in its first pages.
 Region* new_region() {
     if (nregions == MAX_REGIONS) return nullptr;
-    for (size_t size = RESERVE; size >= RESERVE_MIN; size /= 2) {
-        char* base = (char*)map(nullptr, size, PROT_NONE, MAP_PRIVATE_ANON | MAP_NORESERVE);
-        if (!base) continue;
-        size_t table_size = page_round(size / PAGE);
-        if (!map(base, table_size, PROT_RW, MAP_PRIVATE_ANON | MAP_FIXED)) {
-            __nsys(SYS_MUNMAP, base, size);
-            return nullptr;
-        }
-        Region* r = &regions[nregions++];
-        r->base = base;
-        r->size = size;
-        r->table = (uint8_t*)base;
-        r->heap = r->top = r->committed = base + table_size;
-        r->commit_step = COMMIT_MIN;
-        return r;
-    }
-    return nullptr;
+    char* base = (char*)map(nullptr, REGION, PROT_RW, MAP_PRIVATE_ANON);
+    if (!base) return nullptr;
+    Region* r = &regions[nregions++];
+    r->base = base;
+    r->size = REGION;
+    r->table = (uint8_t*)base;
+    r->heap = r->top = base + page_round(REGION / PAGE);
+    r->committed = r->heap + COMMIT;
+    return r;
 }
 
-// Maps the region's pages up to at least need, in one bulk mapping whose
-// pages are faulted in at once (one kernel entry instead of a fault a page).
+// Faults the region's pages in up to at least need, in one mapping over them
+// with MAP_POPULATE (one kernel entry instead of a fault a page). Pages below
+// committed are either faulted in already or the region's first MiB, which
+// is left to fault page by page so that a program that allocates little pays
+// for little.
 bool commit(Region* r, char* need) {
     size_t n = page_round((size_t)(need - r->committed));
-    if (n < r->commit_step) n = r->commit_step;
+    if (n < COMMIT) n = COMMIT;
     if (n > (size_t)(r->base + r->size - r->committed)) n = (size_t)(r->base + r->size - r->committed);
     if (!map(r->committed, n, PROT_RW, MAP_PRIVATE_ANON | MAP_FIXED | MAP_POPULATE)) return false;
     r->committed += n;
-    if (r->commit_step < COMMIT_MAX) r->commit_step *= 2;
     return true;
 }
 
