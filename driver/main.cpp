@@ -2,13 +2,16 @@
 // clang into a temporary folder, then links them with lld, the runtime objects
 // of the kit's runtime folder, the allocator archive and the start object.
 // It runs in the kit folder, which holds include/, obj-tui/ and obj-gui/.
+// Arguments and names are UTF-8 inside; the host layer (host/) meets the
+// system: POSIX on Linux, the wide-character calls on Windows.
 //
 // One source, four programs: TRELK_CPP (1: C++, 0: C) and TRELK_GUI (1: window
 // programs, 0: console programs) choose the compiler, the language standard,
 // the runtime folder and the start object.
 //
 // Exit status: 0 when every command succeeded, 1 when a compile or the link
-// failed, 2 when the command line cannot be built (nothing is run then).
+// failed, 2 when the build cannot start (nothing is run then), 130 when
+// Ctrl-C stopped it.
 
 #include <stdarg.h>
 #include <stdint.h>
@@ -16,11 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#ifdef _WIN32
-#include <io.h>
-#else
 #include "host/host.h"
-#endif
 
 #if TRELK_CPP
 #define TRELK_COMPILER "clang++"
@@ -75,12 +74,26 @@ static const char clang_line[] = "Please install Clang 18.1.8 or higher version 
 #define FOLDER_COMMAND_SIZE 256
 #define AUTO_OBJECT_PATH_SIZE 512
 #define WALK_PATH_SIZE 1024
-#define SUBDIRECTORY_ATTRIBUTE 0x10
 
 static const int MAX_AUTO_OBJECT_FILE_COUNT = 512;
 
 #define EXIT_BUILD_FAILED 1
 #define EXIT_BAD_COMMAND_LINE 2
+#define EXIT_INTERRUPTED 130
+
+// An image as lld writes it begins with the ELF magic; only such a file is
+// removed as the stale output of a failed build.
+static const char image_magic[] = "\x7f" "ELF";
+
+// Options that clang reads with the next argument as their value: the pair is
+// passed to every compile, the value never taken as an input.
+static const char* const options_with_value[] = {
+    "-D", "-U", "-I", "-include", "-imacros", "-isystem", "-iquote", "-idirafter", "-iprefix",
+    "-iwithprefix", "-iwithprefixbefore", "-isysroot", "-cxx-isystem", "-include-pch", "-ivfsoverlay",
+    "-x", "-MF", "-MT", "-MQ", "-MJ", "-Xclang", "-Xlinker", "-Xassembler", "-Xpreprocessor",
+    "-Xanalyzer", "-mllvm", "-target", "-arch", "-F", "-B", "-L", "-l", "-T", "-u", "-z", "-e", "-A",
+    "-working-directory", "-serialize-diagnostics", "-dependency-file", "-dependency-dot",
+};
 
 static char* compile_arg[MAX_ARGUMENT_COUNT];
 static int input_arg_count;
@@ -101,12 +114,14 @@ static char link_command[LINK_COMMAND_SIZE];
 // Writes one line "trelk: <message>" to standard error.
 static void report(const char* format, ...)
 {
+    char line[4096];
     va_list args;
     va_start(args, format);
-    fputs("trelk: ", stderr);
-    vfprintf(stderr, format, args);
-    fputc('\n', stderr);
+    int length = snprintf(line, sizeof line, "trelk: ");
+    vsnprintf(line + length, sizeof line - length - 1, format, args);
     va_end(args);
+    strcat(line, "\n");
+    host_write(stderr, line);
 }
 
 static void print_line(const char* line)
@@ -245,15 +260,21 @@ static void command_add_arg(Command* command, const char* arg)
 
 #endif
 
+// Adds a file name as one argument. clang and lld read an argument that
+// begins with @ as a file of further arguments, so such a name is written
+// ./@name, which names the same file (the quoting may start after the ./).
+static void command_add_path(Command* command, const char* path)
+{
+    if (path[0] == '@')
+        command_add(command, "./");
+    command_add_arg(command, path);
+}
+
 // Runs one command line through the host's command processor; its exit status.
 static int run_command(const char* command)
 {
     fflush(stdout);
-#ifdef _WIN32
-    return system(command);
-#else
     return host_system(command);
-#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -334,8 +355,8 @@ static void collect_object_files_recursive(const char* dir)
     char path[WALK_PATH_SIZE];
     if (!make_walk_path(pattern, dir, "*"))
         return;
-    struct _finddata64i32_t entry;
-    intptr_t search = _findfirst64i32(pattern, &entry);
+    host_find_data entry;
+    intptr_t search = host_find_first(pattern, &entry);
     if (search == -1)
         return;
     do {
@@ -343,14 +364,14 @@ static void collect_object_files_recursive(const char* dir)
             continue;
         if (!make_walk_path(path, dir, entry.name))
             break;
-        if (entry.attrib & SUBDIRECTORY_ATTRIBUTE)
+        if (entry.attrib & HOST_FOLDER_ATTRIBUTE)
             collect_object_files_recursive(path);
         else if (has_suffix(path, ".o") && !should_skip_object_file(path))
             add_object_file(path);
         if (auto_object_walk_failed)
             break;
-    } while (_findnext64i32(search, &entry) == 0);
-    _findclose(search);
+    } while (host_find_next(search, &entry) == 0);
+    host_find_close(search);
 }
 
 // ---------------------------------------------------------------------------
@@ -377,12 +398,12 @@ static void get_file_name(char* dest, char* path)
     memcpy(dest, start, strlen(start));
 }
 
-static void create_dir(const char* name)
+static int create_dir(const char* name)
 {
     char command[FOLDER_COMMAND_SIZE];
     memset(command, 0, sizeof command);
     snprintf(command, sizeof command, "mkdir %s", name);
-    run_command(command);
+    return run_command(command);
 }
 
 static void delete_dir(const char* name)
@@ -406,19 +427,44 @@ static char* copy_text(const char* text, const char* what)
     return copy;
 }
 
-// Reads "[options] inputs separator output" into the driver's tables.
+static bool takes_value(const char* option)
+{
+    for (const char* known : options_with_value)
+        if (strcmp(option, known) == 0)
+            return true;
+    return false;
+}
+
+// Copies argv[i] into the next option slot.
+static bool add_option(char** argv, int i)
+{
+    if (input_arg_count == MAX_ARGUMENT_COUNT) {
+        report("too many options: at most %d", MAX_ARGUMENT_COUNT);
+        return false;
+    }
+    compile_arg[input_arg_count] = copy_text(argv[i], "option");
+    if (!compile_arg[input_arg_count])
+        return false;
+    input_arg_count++;
+    return true;
+}
+
+// Reads "[options] inputs separator output" into the driver's tables. An
+// option that takes a separate value brings the next argument with it.
 static bool read_command_line(int argc, char** argv)
 {
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i++) {
-        if (input_arg_count == MAX_ARGUMENT_COUNT) {
-            report("too many options: at most %d", MAX_ARGUMENT_COUNT);
+        if (!add_option(argv, i))
             return false;
+        if (takes_value(argv[i])) {
+            if (i + 1 == argc) {
+                report("option %s needs a value after it", argv[i]);
+                return false;
+            }
+            if (!add_option(argv, ++i))
+                return false;
         }
-        compile_arg[input_arg_count] = copy_text(argv[i], "option");
-        if (!compile_arg[input_arg_count])
-            return false;
-        input_arg_count++;
     }
     for (; i < argc && argv[i][0] != '-'; i++) {
         if (input_file_count == MAX_ARGUMENT_COUNT) {
@@ -444,6 +490,26 @@ static bool read_command_line(int argc, char** argv)
     return true;
 }
 
+// The driver names ./include and the runtime folder relative to the current
+// folder, and makes and removes the temporary folder there itself.
+static bool check_folders()
+{
+    const char* needed[] = {"./include", runtime_folder};
+    for (const char* folder : needed) {
+        if (!host_is_folder(folder)) {
+            report("no folder %s here: run the driver from the kit folder (the one that holds include, "
+                   "obj-tui and obj-gui)", folder);
+            return false;
+        }
+    }
+    if (host_exists(temp_folder)) {
+        report("%s already exists here and is not the driver's: move or remove it (the driver makes it "
+               "for a build and removes it afterwards)", temp_folder);
+        return false;
+    }
+    return true;
+}
+
 // Builds the compile command of input j into buffer (COMPILE_COMMAND_SIZE bytes).
 static bool make_compile_command(char* buffer, int j)
 {
@@ -455,7 +521,7 @@ static bool make_compile_command(char* buffer, int j)
         command_add_arg(&command, compile_arg[i]);
         command_add_char(&command, ' ');
     }
-    command_add_arg(&command, input_file_name[j]);
+    command_add_path(&command, input_file_name[j]);
     command_add(&command, object_separator);
     command_add_arg(&command, object_file_name[j]);
     if (command.unpassable) {
@@ -526,7 +592,7 @@ static bool prepare_link()
         command_add_char(&command, ' ');
     }
     command_add(&command, output_marker);
-    command_add_arg(&command, output_file_name);
+    command_add_path(&command, output_file_name);
     if (command.unpassable) {
         report("argument cannot be passed to the linker (it holds a line break): %s", command.unpassable);
         return false;
@@ -539,27 +605,44 @@ static bool prepare_link()
     return true;
 }
 
-// Runs the whole build: every compile and the link run even after a failure,
-// and the temporary folder is removed at the end. True when all succeeded.
-static bool build()
+// Removes an image left at the output path by an earlier build, so that a
+// build that did not finish leaves none to run by mistake. Any other file
+// there (a source given as the output, say) is kept.
+static void remove_stale_output()
 {
-    char compile[COMPILE_COMMAND_SIZE];
-    bool ok = true;
-    create_dir(temp_folder);
-    for (int j = 0; j < input_file_count; j++) {
-        make_compile_command(compile, j);
-        if (run_command(compile) != 0)
-            ok = false;
-    }
-    if (run_command(link_command) != 0)
-        ok = false;
-    delete_dir(temp_folder);
-    return ok;
+    if (host_file_begins_with(output_file_name, image_magic, strlen(image_magic)))
+        host_remove_file(output_file_name);
 }
 
-int main(int argc, char** argv, char** envp)
+// Runs the build: every compile, then the link when all of them succeeded,
+// then the removal of the temporary folder. Ctrl-C stops it after the running
+// command. Returns the exit status.
+static int build()
 {
-    (void)envp;
+    char compile[COMPILE_COMMAND_SIZE];
+    host_catch_interrupt();
+    if (create_dir(temp_folder) != 0)
+        return EXIT_BUILD_FAILED;
+    int status = 0;
+    for (int j = 0; j < input_file_count && !host_interrupted(); j++) {
+        make_compile_command(compile, j);
+        if (run_command(compile) != 0)
+            status = EXIT_BUILD_FAILED;
+    }
+    bool linked = false;
+    if (status == 0 && !host_interrupted()) {
+        linked = run_command(link_command) == 0;
+        if (!linked)
+            status = EXIT_BUILD_FAILED;
+    }
+    delete_dir(temp_folder);
+    if (!linked)
+        remove_stale_output();
+    return host_interrupted() ? EXIT_INTERRUPTED : status;
+}
+
+static int trelk(int argc, char** argv)
+{
     if (argc <= 1) {
         print_line(product_line);
         print_line(copyright_line);
@@ -575,7 +658,20 @@ int main(int argc, char** argv, char** envp)
         return 0;
     }
     // Everything is checked before the first command runs.
-    if (!read_command_line(argc, argv) || !prepare_compiles() || !prepare_link())
+    if (!read_command_line(argc, argv) || !check_folders() || !prepare_compiles() || !prepare_link())
         return EXIT_BAD_COMMAND_LINE;
-    return build() ? 0 : EXIT_BUILD_FAILED;
+    return build();
 }
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv)
+{
+    return trelk(argc, host_utf8_arguments(argc, argv));
+}
+#else
+int main(int argc, char** argv, char** envp)
+{
+    (void)envp;
+    return trelk(argc, argv);
+}
+#endif

@@ -1,4 +1,5 @@
-// Directory search with the Windows C runtime's interface, over opendir/readdir.
+// Directory search in the manner of the Windows C runtime's _findfirst64i32,
+// _findnext64i32 and _findclose, over opendir/readdir.
 #include "host.h"
 
 #include <dirent.h>
@@ -19,7 +20,7 @@ struct Search {
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // Reads entries until one matches the search's name pattern and fills data.
-bool next_entry(Search* search, _finddata64i32_t* data)
+bool next_entry(Search* search, host_find_data* data)
 {
     for (;;) {
         errno = 0;
@@ -35,21 +36,15 @@ bool next_entry(Search* search, _finddata64i32_t* data)
         strncpy(data->name, entry->d_name, sizeof data->name - 1);
         struct stat st;
         // A folder reached through a link is a folder; a broken link is a file.
-        if (fstatat(dirfd(search->dir), entry->d_name, &st, 0) != 0
-            && fstatat(dirfd(search->dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return true;
-        data->attrib = S_ISDIR(st.st_mode) ? 0x10 : 0;
-        data->time_create = st.st_ctime;
-        data->time_access = st.st_atime;
-        data->time_write = st.st_mtime;
-        data->size = (uint32_t)st.st_size;
+        if (fstatat(dirfd(search->dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+            data->attrib = HOST_FOLDER_ATTRIBUTE;
         return true;
     }
 }
 
 }  // namespace
 
-intptr_t _findfirst64i32(const char* pattern, _finddata64i32_t* data)
+intptr_t host_find_first(const char* pattern, host_find_data* data)
 {
     size_t length = strlen(pattern);
     size_t split = length;
@@ -93,7 +88,7 @@ intptr_t _findfirst64i32(const char* pattern, _finddata64i32_t* data)
     return (intptr_t)search;
 }
 
-int _findnext64i32(intptr_t handle, _finddata64i32_t* data)
+int host_find_next(intptr_t handle, host_find_data* data)
 {
     if (handle == -1 || handle == 0) {
         errno = EINVAL;
@@ -102,7 +97,7 @@ int _findnext64i32(intptr_t handle, _finddata64i32_t* data)
     return next_entry((Search*)handle, data) ? 0 : -1;
 }
 
-int _findclose(intptr_t handle)
+int host_find_close(intptr_t handle)
 {
     if (handle == -1 || handle == 0) {
         errno = EINVAL;

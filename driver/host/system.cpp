@@ -1,10 +1,14 @@
 // The command processor of the driver's Linux host: the two folder commands
 // the driver issues are carried out here, everything else runs in /bin/sh.
+// SIGINT is caught once the driver asks, so that the driver outlives the
+// command that Ctrl-C stops and can clean up.
 #include "host.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -68,15 +72,30 @@ int remove_folder(const char* name)
     return 0;
 }
 
+volatile sig_atomic_t interrupted;
+
+void note_interrupt(int) { interrupted = 1; }
+
+// Runs the line with /bin/sh -c and waits for it. A caught SIGINT goes back to
+// its default in the shell (exec resets it); an ignored one stays ignored.
 int run_shell(const char* command)
 {
-    int status = system(command);
-    if (status == -1)
+    char shell[] = "/bin/sh", option[] = "-c";
+    char* argv[] = {shell, option, (char*)command, NULL};
+    pid_t pid;
+    if (posix_spawn(&pid, shell, NULL, NULL, argv, environ) != 0)
         return -1;
+    int status;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
+    if (WIFSIGNALED(status)) {
+        if (WTERMSIG(status) == SIGINT)
+            interrupted = 1;
         return 128 + WTERMSIG(status);
+    }
     return -1;
 }
 
@@ -103,3 +122,16 @@ int host_system(const char* command)
     }
     return run_shell(command);
 }
+
+void host_catch_interrupt()
+{
+    struct sigaction action, old;
+    if (sigaction(SIGINT, NULL, &old) != 0 || old.sa_handler == SIG_IGN)
+        return;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = note_interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, NULL);
+}
+
+bool host_interrupted() { return interrupted != 0; }

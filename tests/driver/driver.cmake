@@ -1,12 +1,13 @@
 # The driver's tests (tests/driver/driver_test.py): the kit's four drivers run
 # with stand-in clang, clang++ and lld that record their commands; real builds
-# with clang 19 and lld 19 run under norvane-run; the kit headers compile under
-# the driver's flags. The same tables run the Windows drivers under Wine.
+# with clang 19 and lld 19 run under norvane-run; Ctrl-C during a build; the
+# kit headers compile under the driver's flags. The same tables run the
+# Windows drivers under Wine.
 
 add_executable(trelk-standin ${CMAKE_CURRENT_LIST_DIR}/standin.c)
 add_library(trelk-nomalloc MODULE ${CMAKE_CURRENT_LIST_DIR}/nomalloc.c)
 set(DRIVER_TEST python3 ${CMAKE_CURRENT_LIST_DIR}/driver_test.py --kit ${KIT_DIR} --llvm-bin ${LLVM_BIN})
-set(DRIVER_SECTIONS commands discovery faults limits build)
+set(DRIVER_SECTIONS commands discovery faults limits interrupt build)
 
 foreach(section ${DRIVER_SECTIONS} headers)
   add_test(NAME driver.${section}
@@ -17,7 +18,7 @@ if(TARGET trelk-windows)
   set(STANDIN_EXE ${CMAKE_CURRENT_BINARY_DIR}/windows/standin.exe)
   add_custom_command(OUTPUT ${STANDIN_EXE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/windows
-    COMMAND ${MINGW_CXX} -x c -O2 -Wall -Wextra -static ${CMAKE_CURRENT_LIST_DIR}/standin.c -o ${STANDIN_EXE}
+    COMMAND ${MINGW_CXX} -x c -O2 -Wall -Wextra -municode -static ${CMAKE_CURRENT_LIST_DIR}/standin.c -o ${STANDIN_EXE}
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/standin.c
     COMMENT "Windows stand-in tools"
     VERBATIM)

@@ -9,10 +9,14 @@ first on the search path (WINEPATH under Wine); the stand-ins record each
 command as one line of shell-quoted arguments (tests/driver/standin.c).
 
 Sections:
-  commands   banner, version and the exact commands of a build
+  commands   banner, version and the exact commands of a build (option pairs,
+             names outside ASCII)
   discovery  the runtime objects named on the link command
-  faults     exit status of failed builds, arguments with special characters
-  limits     command lines the driver refuses: message, nothing run, status 2
+  faults     failed builds (no link, no stale image), arguments with special
+             characters or a leading @, a trelk-temp-out that is not the driver's
+  limits     command lines the driver refuses: message, nothing run, status 2;
+             a driver run outside the kit folder
+  interrupt  Ctrl-C during a compile: nothing more runs, status 130
   build      real builds with clang 19 and lld 19 in a folder that links to the
              real kit; the images run under norvane-run (under Wine, the
              stand-ins hand each command to the Linux tools: the bridge)
@@ -20,7 +24,7 @@ Sections:
              with the driver's own compile flags and -Werror
   wine-prefix  creates the shared Wine prefix once
 """
-import argparse, os, re, shlex, shutil, subprocess, sys, tempfile, threading, time
+import argparse, os, re, shlex, shutil, signal, subprocess, sys, tempfile, threading, time
 
 TEST_DIR = os.path.dirname(os.path.abspath(__file__))
 
@@ -42,6 +46,9 @@ VERSION = '''Omberlin Norvane C/C++ Compiler 2026v4
 Copyright (C) 2026 Omberlin. All rights reserved.
 Produced by Omberlin for the Norvane operating system.
 '''
+
+# The start of an image as lld writes it; the driver removes only such a file as stale output.
+IMAGE = b'\x7fELF\x02\x01\x01 an earlier image'
 
 # The scratch kit: one runtime object and the fixed pieces in both runtime folders.
 KIT_FILES = ['include/', 'obj-tui/rt.cpp.o', 'obj-tui/liballoc-x86_64.a', 'obj-tui/termentry.cpp.o',
@@ -66,15 +73,18 @@ class Row:
 
     args: a shell-like string (split with shlex) or a list. cmds: the recorded
     commands, with {CC} (compile head and options) and {LD} (link head,
-    runtime objects, archive, start object) of the row's driver. files: created
-    in the scratch kit before the run (a trailing / makes a folder). absent:
-    paths that must not exist afterwards (besides the temporary folder)."""
+    runtime objects, archive, start object) of the row's driver. kit: the
+    scratch kit's files (KIT_FILES unless given); files: more of them (see
+    make_files). absent: paths that must not exist afterwards (besides the
+    temporary folder); present: paths that must (a path in trelk-temp-out lets
+    that folder stay). no_err: texts stderr must not hold."""
 
     def __init__(self, driver, args, exit=0, cmds=(), out='', err=(), files=(), absent=(), linux_only=False,
-                 env=None):
+                 env=None, kit=None, present=(), no_err=()):
         self.driver, self.exit, self.cmds, self.out, self.err = driver, exit, list(cmds), out, list(err)
         self.args = shlex.split(args) if isinstance(args, str) else list(args)
         self.files, self.absent, self.linux_only, self.env = list(files), list(absent), linux_only, env or {}
+        self.kit, self.present, self.no_err = KIT_FILES if kit is None else kit, list(present), list(no_err)
 
     def __repr__(self):
         shown = shlex.join(self.args)
@@ -133,12 +143,25 @@ COMMANDS = [
         cmds=[r"{CC} 'a/b\c.c' -o ./trelk-temp-out/c.c.o", '{LD} ./trelk-temp-out/c.c.o -o app']),
     Row('c-tui', '-v a.c -o app', cmds=['{CC} -v a.c -o ./trelk-temp-out/a.c.o', '{LD} ./trelk-temp-out/a.c.o -o app']),
     Row('c-tui', 'a.c -x app extra.c', cmds=['{CC} a.c -o ./trelk-temp-out/a.c.o', '{LD} ./trelk-temp-out/a.c.o -o app']),
+] + [  # an option that takes a separate value keeps it: the pair goes to every compile
+    Row('c-tui', f'{pair} a.c b.c -o app',
+        cmds=[f'{{CC}} {pair} a.c -o ./trelk-temp-out/a.c.o', f'{{CC}} {pair} b.c -o ./trelk-temp-out/b.c.o',
+              '{LD} ./trelk-temp-out/a.c.o ./trelk-temp-out/b.c.o -o app'])
+    for pair in ['-I inc', '-include pre.h', '-D X=1', '-U Y', '-isystem sys', '-iquote q', '-idirafter late',
+                 '-x c', '-MF a.d', '-MT t', '-MQ q', '-Xclang -ast-dump', '-Xlinker --gc-sections',
+                 '-O2 -I inc -g -D X -Iinc2 -include pre.h -Wall', '-I -o']
+] + [  # names outside ASCII reach the tools unchanged (Windows: not as '?')
+    Row('cpp-tui', ['-DWHO=\u00fc\u65e5', '\u65e5\u672c\u8a9e-\u00fc.cpp', 'd\u00ebr/\u20acuro.cpp', '-o', 'w\u00efn-\U0001f600.elf'],
+        present=['w\u00efn-\U0001f600.elf'],
+        cmds=["{CC} '-DWHO=\u00fc\u65e5' '\u65e5\u672c\u8a9e-\u00fc.cpp' -o './trelk-temp-out/\u65e5\u672c\u8a9e-\u00fc.cpp.o'",
+              "{CC} '-DWHO=\u00fc\u65e5' 'd\u00ebr/\u20acuro.cpp' -o './trelk-temp-out/\u20acuro.cpp.o'",
+              "{LD} './trelk-temp-out/\u65e5\u672c\u8a9e-\u00fc.cpp.o' './trelk-temp-out/\u20acuro.cpp.o' -o 'w\u00efn-\U0001f600.elf'"]),
 ]
 
-# Runtime folder contents (None: no folder) and the runtime objects the link names.
+# Runtime folder contents and the runtime objects the link names (a missing
+# runtime folder is refused: see KIT_CHECKS).
 DISCOVERY = [
     ('c-tui', [], ''),
-    ('c-tui', None, ''),
     ('c-tui', ['a.o', 'a/b.o', 'B.o'], './obj-tui/B.o ./obj-tui/a.o ./obj-tui/a/b.o'),
     ('c-tui', ['x/y/z.o', 'x/w.o', 'x/y/v/u.o'], './obj-tui/x/w.o ./obj-tui/x/y/v/u.o ./obj-tui/x/y/z.o'),
     ('c-tui', ['x.o/y.o'], './obj-tui/x.o/y.o'),
@@ -147,14 +170,40 @@ DISCOVERY = [
     ('c-tui', ['h.h', 'x.obj', 'x.O', 'o', 'lib.a', 'y.o', 'y.o.txt'], './obj-tui/y.o'),
 ]
 
+TEMP_REFUSED = 'trelk-temp-out already exists here and is not the driver\'s: move or remove it'
+
 FAULTS = [
-    Row('c-tui', 'bad.c ok.c -o app', exit=1,
-        cmds=['{CC} bad.c -o ./trelk-temp-out/bad.c.o', '{CC} ok.c -o ./trelk-temp-out/ok.c.o',
-              '{LD} ./trelk-temp-out/bad.c.o ./trelk-temp-out/ok.c.o -o app']),
-    Row('c-tui', 'ok.c -o bad.elf', exit=1,
+    # A failed compile: the other compiles run, the link does not, an earlier image of the output goes.
+    Row('c-tui', 'bad.c ok.c -o app', exit=1, files=[('app', IMAGE)], absent=['app'],
+        cmds=['{CC} bad.c -o ./trelk-temp-out/bad.c.o', '{CC} ok.c -o ./trelk-temp-out/ok.c.o']),
+    Row('c-tui', 'ok.c bad.c -o app', exit=1,
+        cmds=['{CC} ok.c -o ./trelk-temp-out/ok.c.o', '{CC} bad.c -o ./trelk-temp-out/bad.c.o']),
+    Row('c-tui', 'ok.c -o bad.elf', exit=1, files=[('bad.elf', IMAGE)], absent=['bad.elf'],
         cmds=['{CC} ok.c -o ./trelk-temp-out/ok.c.o', '{LD} ./trelk-temp-out/ok.c.o -o bad.elf']),
-    Row('c-tui', 'a.c -o app', files=['trelk-temp-out/old.o'],
-        cmds=['{CC} a.c -o ./trelk-temp-out/a.c.o', '{LD} ./trelk-temp-out/a.c.o -o app']),
+    # What is not an image is kept: a source given as the output, a folder, a link.
+    Row('c-tui', 'bad.c -o bad.c', exit=1, files=[('bad.c', b'int main;')], present=['bad.c'],
+        cmds=['{CC} bad.c -o ./trelk-temp-out/bad.c.o']),
+    Row('c-tui', 'bad.c -o out', exit=1, files=['out/'], present=['out'],
+        cmds=['{CC} bad.c -o ./trelk-temp-out/bad.c.o']),
+    Row('c-tui', 'bad.c -o out', exit=1, files=[('image', IMAGE), ('out', '->image')], present=['out', 'image'],
+        linux_only=True, cmds=['{CC} bad.c -o ./trelk-temp-out/bad.c.o']),
+    # A trelk-temp-out the driver did not make: refused, nothing touched, nothing run.
+    Row('c-tui', 'a.c -o app', exit=2, files=['trelk-temp-out/old.o'], present=['trelk-temp-out/old.o'],
+        err=[TEMP_REFUSED]),
+    Row('c-tui', 'a.c -o app', exit=2, files=['trelk-temp-out/'], present=['trelk-temp-out'], err=[TEMP_REFUSED]),
+    Row('c-tui', 'a.c -o app', exit=2, files=['precious/keep.c', ('trelk-temp-out', '->precious')],
+        present=['trelk-temp-out', 'precious/keep.c'], err=[TEMP_REFUSED]),
+    Row('c-tui', 'a.c -o app', exit=2, files=[('trelk-temp-out', b'mine')], present=['trelk-temp-out'],
+        err=[TEMP_REFUSED]),
+    Row('c-tui', 'a.c -o app', exit=2, files=[('trelk-temp-out', '->nowhere')], present=['trelk-temp-out'],
+        err=[TEMP_REFUSED], linux_only=True),
+    # A name beginning with @ is not read as a file of arguments.
+    Row('c-tui', '@a.c x/@b.c -o @app', files=[('@a.c', b'-o PWNED'), ('@app', b'-o PWNED')],
+        cmds=['{CC} ./@a.c -o ./trelk-temp-out/@a.c.o', '{CC} x/@b.c -o ./trelk-temp-out/@b.c.o',
+              '{LD} ./trelk-temp-out/@a.c.o ./trelk-temp-out/@b.c.o -o ./@app']),
+    Row('c-tui', "'@my file.c' -o '@my app'",
+        cmds=["{CC} './@my file.c' -o './trelk-temp-out/@my file.c.o'",
+              "{LD} './trelk-temp-out/@my file.c.o' -o './@my app'"]),
     Row('c-tui', "'my file.c' -o 'my app'",
         cmds=["{CC} 'my file.c' -o './trelk-temp-out/my file.c.o'", "{LD} './trelk-temp-out/my file.c.o' -o 'my app'"]),
     Row('c-tui', "'a.c;mkdir PWNED' -o 'x;mkdir PWNED'", absent=['PWNED'],
@@ -199,6 +248,28 @@ LIMITS = [
         err=['out of memory copying the input a.c (4 bytes)']),
 ]
 
+LIMITS += [
+    Row('c-tui', '-I', exit=2, err=['option -I needs a value after it']),
+    Row('c-tui', '-O2 -include', exit=2, err=['option -include needs a value after it']),
+    Row('c-tui', ['-D', 'X'] * 129 + ['a.c', '-o', 'app'], exit=2, err=['too many options: at most 256']),
+    Row('c-tui', ['\u00fc' * 128 + '.c', '-o', 'app'], exit=2,
+        err=['file name of input too long (258 characters, at most 255): ' + '\u00fc' * 128]),
+]
+
+# Run outside the kit folder: one line naming the missing folder, nothing run.
+KIT_MESSAGE = 'here: run the driver from the kit folder (the one that holds include, obj-tui and obj-gui)'
+KIT_CHECKS = [
+    Row('c-tui', 'a.c -o app', exit=2, kit=[], err=['no folder ./include ' + KIT_MESSAGE]),
+    Row('c-tui', 'a.c -o app', exit=2, kit=['obj-tui/', 'obj-gui/'], err=['no folder ./include ' + KIT_MESSAGE]),
+    Row('c-tui', 'a.c -o app', exit=2, kit=['include/', 'obj-gui/'], err=['no folder ./obj-tui ' + KIT_MESSAGE]),
+    Row('cpp-gui', 'a.c -o app', exit=2, kit=['include/', 'obj-tui/'], err=['no folder ./obj-gui ' + KIT_MESSAGE]),
+    Row('c-tui', 'a.c -o app', exit=2, kit=[('include', b''), 'obj-tui/'], err=['no folder ./include ' + KIT_MESSAGE]),
+    Row('c-tui', 'a.c -o app', kit=['real/include/', 'real/obj-tui/', ('include', '->real/include'),
+                                    ('obj-tui', '->real/obj-tui')], linux_only=True,
+        cmds=['{CC} a.c -o ./trelk-temp-out/a.c.o',
+              LINK_HEAD + ' ./obj-tui/liballoc-x86_64.a ./obj-tui/termentry.cpp.o ./trelk-temp-out/a.c.o -o app']),
+]
+
 # cmd.exe cannot pass a line break inside an argument, and takes at most 8191 characters.
 WINDOWS_LIMITS = [
     Row('c-tui', 'a.c -o app', exit=2, files=[f'obj-tui/{i:03}' + 'y' * 80 + '.o' for i in range(100)],
@@ -207,9 +278,28 @@ WINDOWS_LIMITS = [
     Row('c-tui', ['a.c', '-o', 'a\nb'], exit=2, err=['argument cannot be passed to the linker (it holds a line break)']),
 ]
 
-BUILDS = [  # driver, source, what the image prints under norvane-run
-    ('c-tui', 'hello.c', 'hello from C: 3 arguments\n'),
-    ('cpp-tui', 'hello.cpp', 'hello from C++: 42\n'),
+# Real builds: driver, arguments ({T}: this folder), image, files made in the
+# build folder first (name: content; a str content is a file of this folder to
+# copy), exit status, what the image prints under norvane-run (None: the image
+# must not exist afterwards).
+HELLO_C, HELLO_CPP = 'hello from C: 3 arguments\n', 'hello from C++: 42\n'
+BROKEN = {'broken.c': b'int main(void) { return missing; }\n'}
+BUILDS = [
+    ('c-tui', ['{T}/hello.c'], 'hello-c.elf', {}, 0, HELLO_C),
+    ('cpp-tui', ['{T}/hello.cpp'], 'hello-cpp.elf', {}, 0, HELLO_CPP),
+    # The defaults (no optimisation, C11 and C++11) give way to later options.
+    ('cpp-tui', ['-O2', '-std=c++20', '{T}/hello.cpp'], 'hello-cpp20.elf', {}, 0, HELLO_CPP),
+    ('c-tui', ['-O2', '-std=c17', '{T}/hello.c'], 'hello-c17.elf', {}, 0, HELLO_C),
+    # Options with separate values.
+    ('c-tui', ['-D', 'WHO=7', '-I', '{T}/pairs', '-include', 'pairs.h', '{T}/pairs.c'], 'pairs.elf', {}, 0,
+     'hello from pairs: 7\n'),
+    # Names beginning with @, and names outside ASCII.
+    # (@hello.c would make clang read the file hello.c as its arguments; @hello.elf, lld hello.elf.)
+    ('c-tui', ['@hello.c'], '@hello.elf', {'@hello.c': 'hello.c', 'hello.c': b'-DNOTHING\n',
+                                           'hello.elf': b'--version\n'}, 0, HELLO_C),
+    ('c-tui', ['h\u00e9llo-\u65e5\u672c.c'], 'w\u00efn-\u65e5\u672c.elf', {'h\u00e9llo-\u65e5\u672c.c': 'hello.c'}, 0, HELLO_C),
+    # A failed compile: no link, and the earlier image is gone.
+    ('c-tui', ['broken.c'], 'broken.elf', dict(BROKEN, **{'broken.elf': IMAGE}), 1, None),
 ]
 
 
@@ -225,7 +315,9 @@ class Host:
         self.wine = opts.wine
         if self.wine:
             self.bin = os.path.join(opts.kit, 'bin', 'windows')
-            os.environ.update(WINEPREFIX=opts.wine_prefix, WINEDEBUG='-all', WINEDLLOVERRIDES='mscoree,mshtml=')
+            # Wine takes file names and arguments in the locale's encoding: UTF-8.
+            os.environ.update(WINEPREFIX=opts.wine_prefix, WINEDEBUG='-all', WINEDLLOVERRIDES='mscoree,mshtml=',
+                              LC_ALL='C.UTF-8')
             os.environ.pop('DISPLAY', None)
         else:
             self.bin = os.path.join(opts.kit, 'bin')
@@ -244,7 +336,8 @@ class Host:
                 os.symlink(target, os.path.join(folder, tool))
         return folder
 
-    def run(self, variant, args, cwd, tools, env=None, timeout=120):
+    def start(self, variant, args, cwd, tools, env=None):
+        """Starts a driver in its own process group, with SIGINT at its default."""
         env = dict(os.environ, **(env or {}))
         if self.wine:
             command = ['wine', self.driver(variant)] + args
@@ -252,20 +345,35 @@ class Host:
         else:
             command = [self.driver(variant)] + args
             env['PATH'] = tools + os.pathsep + env['PATH']
-        r = subprocess.run(command, cwd=cwd, env=env, capture_output=True, timeout=timeout)
-        out = r.stdout.decode('latin-1').replace('\r\n', '\n')
-        err = r.stderr.decode('latin-1').replace('\r\n', '\n')
-        return r.returncode, out, err
+        return subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True,
+                                preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+
+    def finish(self, process, timeout=120):
+        out, err = process.communicate(timeout=timeout)
+        return (process.returncode, out.decode('utf-8', 'replace').replace('\r\n', '\n'),
+                err.decode('utf-8', 'replace').replace('\r\n', '\n'))
+
+    def run(self, variant, args, cwd, tools, env=None, timeout=120):
+        return self.finish(self.start(variant, args, cwd, tools, env), timeout)
 
 
 def make_files(root, files):
+    """Each entry: a path (a trailing / makes a folder, else an empty file), or
+    (path, bytes) for a file with that content, or (path, '->target') for a link."""
+    os.makedirs(root, exist_ok=True)
     for f in files:
-        path = os.path.join(root, f)
-        if f.endswith('/'):
+        name, content = f if isinstance(f, tuple) else (f, b'')
+        path = os.path.join(root, name)
+        if name.endswith('/'):
             os.makedirs(path, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if isinstance(content, str):
+            os.symlink(content[2:], path)
         else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            open(path, 'wb').close()
+            with open(path, 'wb') as out:
+                out.write(content)
 
 
 class Scratch:
@@ -283,14 +391,25 @@ class Scratch:
         make_files(root, files)
         return root
 
-    def run(self, variant, args, root, env=None):
+    def hostpath(self, path):
+        return winpath(path) if self.host.wine else path
+
+    def start(self, variant, args, root, env=None):
+        env = dict(env or {}, TRELK_STANDIN_LOG=self.hostpath(os.path.join(root, 'standin.log')))
+        return self.host.start(variant, args, root, self.tools, env)
+
+    def recorded(self, root, keep=False):
         log = os.path.join(root, 'standin.log')
-        env = dict(env or {}, TRELK_STANDIN_LOG=winpath(log) if self.host.wine else log)
-        status, out, err = self.host.run(variant, args, root, self.tools, env)
-        recorded = open(log, encoding='latin-1').read().splitlines() if os.path.exists(log) else []
-        if os.path.exists(log):
+        if not os.path.exists(log):
+            return []
+        lines = open(log, encoding='utf-8', errors='replace').read().splitlines()
+        if not keep:
             os.remove(log)
-        return status, out, err, recorded
+        return lines
+
+    def run(self, variant, args, root, env=None):
+        status, out, err = self.host.finish(self.start(variant, args, root, env))
+        return status, out, err, self.recorded(root)
 
     def close(self):
         shutil.rmtree(self.base, ignore_errors=True)
@@ -302,7 +421,7 @@ def check_rows(host, opts, rows):
     for row in rows:
         if row.linux_only and host.wine:
             continue
-        root = scratch.kit(KIT_FILES + row.files)
+        root = scratch.kit(row.kit + row.files)
         env = {k: v.replace('{NOMALLOC}', opts.nomalloc or '') for k, v in row.env.items()}
         status, out, err, recorded = scratch.run(row.driver, row.args, root, env)
         expected = [c.replace('{CC}', compile_head(row.driver)).replace('{LD}', link_head(row.driver))
@@ -315,10 +434,57 @@ def check_rows(host, opts, rows):
         if recorded != expected:
             bad.append('commands:\n    ' + '\n    '.join(recorded) + '\n  expected:\n    ' + '\n    '.join(expected))
         bad += [f'stderr lacks {t!r}' for t in row.err if t not in err]
-        bad += [f'{p} exists' for p in ['trelk-temp-out'] + row.absent if os.path.lexists(os.path.join(root, p))]
+        bad += [f'stderr holds {t!r}' for t in row.no_err if t in err]
+        keeps_temp = any(p.startswith('trelk-temp-out') for p in row.present)
+        absent = row.absent + ([] if keeps_temp else ['trelk-temp-out'])
+        bad += [f'{p} exists' for p in absent if os.path.lexists(os.path.join(root, p))]
+        bad += [f'{p} is missing' for p in row.present if not os.path.lexists(os.path.join(root, p))]
         if bad:
             failures += 1
             print(f'FAIL {row!r}\n  ' + '\n  '.join(bad) + f'\n  stderr: {err[-2000:]!r}')
+    scratch.close()
+    return failures
+
+
+# Ctrl-C while the second of three compiles runs. 'group': SIGINT to the driver
+# and its tools, as a terminal sends it; the compile dies. 'driver': SIGINT to
+# the driver alone; the compile is then let finish. Either way nothing more
+# runs, the temporary folder goes, so does an earlier image, and the status is 130.
+INTERRUPTS = ['group', 'driver']
+
+
+def check_interrupts(host, opts):
+    scratch = Scratch(host, opts.standin)
+    failures = 0
+    head = compile_head('c-tui')
+    expected = [f'{head} a.c -o ./trelk-temp-out/a.c.o', f'{head} slow.c -o ./trelk-temp-out/slow.c.o']
+    for mode in INTERRUPTS:
+        root = scratch.kit(KIT_FILES + [('app', IMAGE)])
+        release = os.path.join(root, 'release')
+        process = scratch.start('c-tui', ['a.c', 'slow.c', 'c.c', '-o', 'app'], root,
+                                {'TRELK_STANDIN_RELEASE': scratch.hostpath(release)})
+        deadline = time.monotonic() + 120
+        while not any('slow.c' in line for line in scratch.recorded(root, keep=True)):
+            if process.poll() is not None or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        if mode == 'group':
+            os.killpg(process.pid, signal.SIGINT)
+        else:
+            os.kill(process.pid, signal.SIGINT)
+            time.sleep(0.5)  # the driver notes the interrupt before the compile ends
+        open(release, 'w').close()
+        status, _, err = host.finish(process)
+        recorded = scratch.recorded(root)
+        bad = []
+        if status != 130:
+            bad.append(f'exit status {status}, expected 130')
+        if recorded != expected:
+            bad.append('commands:\n    ' + '\n    '.join(recorded))
+        bad += [f'{p} exists' for p in ('trelk-temp-out', 'app') if os.path.lexists(os.path.join(root, p))]
+        if bad:
+            failures += 1
+            print(f'FAIL interrupt ({mode}): ' + '\n  '.join(bad) + f'\n  stderr: {err[-2000:]!r}')
     scratch.close()
     return failures
 
@@ -335,8 +501,8 @@ def check_discovery(host, opts):
     failures = 0
     for variant, files, expected in DISCOVERY:
         folder = VARIANTS[variant][2][2:]
-        kit = ['include/'] if files is None else (
-            [f'{folder}/liballoc-x86_64.a', f'{folder}/{VARIANTS[variant][3]}'] + [f'{folder}/{f}' for f in files])
+        kit = (['include/', f'{folder}/', f'{folder}/liballoc-x86_64.a', f'{folder}/{VARIANTS[variant][3]}']
+               + [f'{folder}/{f}' for f in files])
         root = scratch.kit(kit)
         status, _, err, recorded = scratch.run(variant, ['a.c', '-o', 'app'], root)
         got = ' '.join(runtime_objects(recorded, variant)) if status == 0 and recorded else None
@@ -348,7 +514,8 @@ def check_discovery(host, opts):
     # Short names keep the link command within what cmd.exe takes.
     chars = '0123456789abcdefghijklmnopqrstuvwxyz'
     names = [f'{a}{b}.o' for a in chars for b in chars][:513]
-    root = scratch.kit(['obj-tui/liballoc-x86_64.a', 'obj-tui/termentry.cpp.o'] + [f'obj-tui/{n}' for n in names])
+    root = scratch.kit(['include/', 'obj-tui/liballoc-x86_64.a', 'obj-tui/termentry.cpp.o']
+                       + [f'obj-tui/{n}' for n in names])
     status, _, err, recorded = scratch.run('c-tui', ['a.c', '-o', 'app'], root)
     got = runtime_objects(recorded, 'c-tui') if status == 0 and recorded else []
     walk_order = [n for n in os.listdir(os.path.join(root, 'obj-tui')) if n in names]
@@ -408,28 +575,40 @@ def check_build(host, opts):
     else:
         tools = opts.llvm_bin
     failures = 0
-    for variant, source, expected in BUILDS:
-        image = source.replace('.', '-') + '.elf'
-        status, out, err = host.run(variant, [os.path.join(TEST_DIR, source), '-o', image], base, tools, env)
+    for variant, args, image, files, exit, expected in BUILDS:
+        for name, content in files.items():
+            if isinstance(content, str):
+                shutil.copy(os.path.join(TEST_DIR, content), os.path.join(base, name))
+            else:
+                with open(os.path.join(base, name), 'wb') as f:
+                    f.write(content)
+        args = [a.replace('{T}', TEST_DIR) for a in args] + ['-o', image]
+        status, out, err = host.run(variant, args, base, tools, env)
+        path = os.path.join(base, image)
         bad = []
-        if status != 0:
-            bad.append(f'driver exit status {status}')
-        info = readelf(opts, os.path.join(base, image)) if status == 0 else ''
+        if status != exit:
+            bad.append(f'driver exit status {status}, expected {exit}')
+        if expected is None:
+            if os.path.lexists(path):
+                bad.append(f'{image} exists')
+            if 'lld' in err:
+                bad.append('the link ran')
+        info = readelf(opts, path) if status == 0 and expected else ''
         text = re.search(r'\]\s+\.text\s+PROGBITS\s+([0-9a-f]+)', info)
-        if status == 0 and not ('EXEC (Executable file)' in info and 'X86-64' in info):
+        if info and not ('EXEC (Executable file)' in info and 'X86-64' in info):
             bad.append('not an x86-64 executable')
-        if status == 0 and (not text or int(text.group(1), 16) != 0x200000):
+        if info and (not text or int(text.group(1), 16) != 0x200000):
             bad.append(f'.text at {text.group(1) if text else "?"}, expected 0x200000')
-        if status == 0 and not bad:
-            run = subprocess.run([os.path.join(opts.kit, 'bin', 'norvane-run'), image, 'two', 'three'], cwd=base,
+        if info and not bad:
+            run = subprocess.run([os.path.join(opts.kit, 'bin', 'norvane-run'), path, 'two', 'three'], cwd=base,
                                  capture_output=True, timeout=60)
-            if run.returncode != 0 or run.stdout.decode('latin-1') != expected:
+            if run.returncode != 0 or run.stdout.decode('utf-8', 'replace') != expected:
                 bad.append(f'norvane-run: status {run.returncode}, output {run.stdout!r}, expected {expected!r}')
         if os.path.lexists(os.path.join(base, 'trelk-temp-out')):
             bad.append('trelk-temp-out exists')
         if bad:
             failures += 1
-            print(f'FAIL build {variant} {source}: ' + '; '.join(bad) + f'\n  stdout: {out}\n  stderr: {err}')
+            print(f'FAIL build {variant} {shlex.join(args)}: ' + '; '.join(bad) + f'\n  stdout: {out}\n  stderr: {err}')
     stop.set()
     shutil.rmtree(base, ignore_errors=True)
     return failures
@@ -499,7 +678,8 @@ def main():
         'commands': lambda: check_rows(host, opts, COMMANDS),
         'discovery': lambda: check_discovery(host, opts),
         'faults': lambda: check_rows(host, opts, FAULTS),
-        'limits': lambda: check_rows(host, opts, LIMITS + (WINDOWS_LIMITS if opts.wine else [])),
+        'limits': lambda: check_rows(host, opts, LIMITS + KIT_CHECKS + (WINDOWS_LIMITS if opts.wine else [])),
+        'interrupt': lambda: check_interrupts(host, opts),
         'build': lambda: check_build(host, opts),
         'headers': lambda: check_headers(host, opts),
         'wine-prefix': lambda: make_wine_prefix(opts),

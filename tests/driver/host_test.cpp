@@ -15,15 +15,15 @@ namespace {
 // The entries a search yields, sorted, folders marked with a trailing '/'; "-1" if it fails.
 std::string search(const char* pattern)
 {
-    _finddata64i32_t data;
-    intptr_t handle = _findfirst64i32(pattern, &data);
+    host_find_data data;
+    intptr_t handle = host_find_first(pattern, &data);
     if (handle == -1)
         return "-1";
     std::vector<std::string> names;
     do
         names.push_back(std::string(data.name) + (data.attrib & 0x10 ? "/" : ""));
-    while (_findnext64i32(handle, &data) == 0);
-    _findclose(handle);
+    while (host_find_next(handle, &data) == 0);
+    host_find_close(handle);
     std::sort(names.begin(), names.end());
     std::string all;
     for (const std::string& name : names)
