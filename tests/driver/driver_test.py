@@ -144,12 +144,12 @@ COMMANDS = [
     Row('c-tui', '-v a.c -o app', cmds=['{CC} -v a.c -o ./trelk-temp-out/a.c.o', '{LD} ./trelk-temp-out/a.c.o -o app']),
     Row('c-tui', 'a.c -x app extra.c', cmds=['{CC} a.c -o ./trelk-temp-out/a.c.o', '{LD} ./trelk-temp-out/a.c.o -o app']),
 ] + [  # an option that takes a separate value keeps it: the pair goes to every compile
-    Row('c-tui', f'{pair} a.c b.c -o app',
-        cmds=[f'{{CC}} {pair} a.c -o ./trelk-temp-out/a.c.o', f'{{CC}} {pair} b.c -o ./trelk-temp-out/b.c.o',
+    Row('c-tui', f'{options} a.c b.c -o app',
+        cmds=[f'{{CC}} {options} a.c -o ./trelk-temp-out/a.c.o', f'{{CC}} {options} b.c -o ./trelk-temp-out/b.c.o',
               '{LD} ./trelk-temp-out/a.c.o ./trelk-temp-out/b.c.o -o app'])
-    for pair in ['-I inc', '-include pre.h', '-D X=1', '-U Y', '-isystem sys', '-iquote q', '-idirafter late',
-                 '-x c', '-MF a.d', '-MT t', '-MQ q', '-Xclang -ast-dump', '-Xlinker --gc-sections',
-                 '-O2 -I inc -g -D X -Iinc2 -include pre.h -Wall', '-I -o']
+    for options in ['-I inc -include pre.h -D X=1 -U Y -isystem sys -iquote q -idirafter late -x c -MF a.d -MT t '
+                    '-MQ q -Xclang -ast-dump -Xlinker --gc-sections',
+                    '-O2 -I inc -g -D X -Iinc2 -include pre.h -Wall', '-I -o']
 ] + [  # names outside ASCII reach the tools unchanged (Windows: not as '?')
     Row('cpp-tui', ['-DWHO=\u00fc\u65e5', '\u65e5\u672c\u8a9e-\u00fc.cpp', 'd\u00ebr/\u20acuro.cpp', '-o', 'w\u00efn-\U0001f600.elf'],
         present=['w\u00efn-\U0001f600.elf'],
