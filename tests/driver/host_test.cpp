@@ -1,5 +1,6 @@
-// Tests of the driver's Linux host layer: directory search with the msvcrt
-// interface, and the command processor. Runs in a scratch folder.
+// Tests of the driver's Linux host layer: directory search in the msvcrt
+// manner, the command processor, SIGINT in a command, and the file checks.
+// Runs in a scratch folder.
 #include "../../driver/host/host.h"
 
 #include <algorithm>
@@ -72,6 +73,32 @@ const CommandCase command_cases[] = {
     {"mkdir a b", 0, "a b", ""},  // the rest of the line is the folder name
 };
 
+enum FileCheck { EXISTS, IS_FOLDER, IS_IMAGE };
+
+struct FileCase {
+    FileCheck check;
+    const char* path;
+    bool expected;
+};
+
+const FileCase file_cases[] = {
+    {EXISTS, "f/a.o", true},      {EXISTS, "f/broken", true},      {EXISTS, "missing", false},
+    {IS_FOLDER, "f", true},       {IS_FOLDER, "f/link", true},     {IS_FOLDER, "f/a.o", false},
+    {IS_FOLDER, "f/broken", false}, {IS_FOLDER, "missing", false},
+    {IS_IMAGE, "image", true},    {IS_IMAGE, "image-link", false}, {IS_IMAGE, "f/a.o", false},
+    {IS_IMAGE, "f", false},       {IS_IMAGE, "missing", false},
+};
+
+bool check_file(FileCheck check, const char* path)
+{
+    switch (check) {
+    case EXISTS: return host_exists(path);
+    case IS_FOLDER: return host_is_folder(path);
+    case IS_IMAGE: return host_file_begins_with(path, "\x7f" "ELF", 4);
+    }
+    return false;
+}
+
 }  // namespace
 
 int main()
@@ -94,6 +121,10 @@ int main()
     mkdir("keep", 0777);
     make("keep/precious");
     symlink("../keep", "tree/deep/keep-link");
+    FILE* image = fopen("image", "w");
+    fputs("\x7f" "ELF and the rest", image);
+    fclose(image);
+    symlink("image", "image-link");
 
     int failures = 0;
     for (const SearchCase& c : search_cases) {
@@ -112,6 +143,22 @@ int main()
                    present_ok ? "" : ", expected path missing", absent_ok ? "" : ", path left behind");
             failures++;
         }
+    }
+    for (const FileCase& c : file_cases) {
+        if (check_file(c.check, c.path) != c.expected) {
+            printf("FAIL file check %d on %s: expected %d\n", c.check, c.path, c.expected);
+            failures++;
+        }
+    }
+    // A command that SIGINT ends counts as an interrupt of the driver.
+    host_catch_interrupt();
+    if (host_interrupted() || host_system("exit 0") != 0 || host_interrupted()) {
+        printf("FAIL interrupt noted before any came\n");
+        failures++;
+    }
+    if (host_system("kill -INT $$") != 128 + 2 || !host_interrupted()) {
+        printf("FAIL a command ended by SIGINT is not noted as an interrupt\n");
+        failures++;
     }
     if (chdir("/tmp") != 0 || host_system((std::string("rm -rf ") + scratch).c_str()) != 0)
         printf("could not remove %s\n", scratch);
