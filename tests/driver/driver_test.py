@@ -472,7 +472,7 @@ def check_interrupts(host, opts):
             os.killpg(process.pid, signal.SIGINT)
         else:
             os.kill(process.pid, signal.SIGINT)
-            time.sleep(0.5)  # the driver notes the interrupt before the compile ends
+            time.sleep(2)  # time for the driver (under Wine, its Ctrl-C thread) to note it
         open(release, 'w').close()
         status, _, err = host.finish(process)
         recorded = scratch.recorded(root)
