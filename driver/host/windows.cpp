@@ -112,6 +112,10 @@ int host_system(const char* command)
     free(wide);
     if (status == control_c_exit)
         InterlockedExchange(&interrupted, 1);
+    // A command ended by Ctrl-C may return before the console's handler thread
+    // has run: after a failed command, wait a moment for it so the build stops.
+    for (int i = 0; status != 0 && !interrupted && i < 20; i++)
+        Sleep(10);
     return status;
 }
 
