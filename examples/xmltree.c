@@ -1,15 +1,11 @@
 /* Prints the tree of an XML file: xmltree FILE.
  * One line per node, indented by depth: elements with their attributes, text
- * nodes quoted. Exits 1 with a message when the file cannot be read or parsed. */
+ * nodes quoted, values and text raw as the reader keeps them (napi_decodeXmlText
+ * turns "&amp;" and the other references into characters). Exits 1 with a message when the file cannot be read or parsed. */
 #include <termcalls.h>
 #include <napi_xml.h>
 #include <liballoc/alloc.h>
 #include <string.h>
-
-static const char* const result_names[] = {
-    "ok", "invalid parameter", "out of memory", "syntax error",
-    "closing tag names another element", "content after the root element",
-};
 
 static void print_node(const napi_XmlNode* n, long depth) {
     const napi_XmlAttribute* a;
@@ -72,7 +68,7 @@ int main(int argc, char** argv) {
     rc = napi_parseXml(text, &tree);
     free(text);
     if (rc != NAPI_XML_PARSE_OK) {
-        napi_Printf((WSTR) "xmltree: %s: %s\n", argv[1], result_names[rc]);
+        napi_Printf((WSTR) "xmltree: %s: %s\n", argv[1], napi_describeXmlResult(rc));
         return 1;
     }
     print_tree(tree.root);

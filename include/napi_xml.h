@@ -10,7 +10,11 @@
  * Nesting depth: there is no depth limit. Parsing and freeing walk the tree
  * with loops over the parent links, not recursion, so a document nested any
  * number of levels deep parses into a correct tree (or fails with a result
- * code) and frees without growing the stack. */
+ * code) and frees without growing the stack.
+ *
+ * Raw text: attribute values and text nodes hold the characters of the
+ * document as they stand, so "a &amp; b" is stored with its "&amp;".
+ * napi_decodeXmlText turns such a value into the characters it stands for. */
 #ifndef NORVANE_NAPI_XML_H
 #define NORVANE_NAPI_XML_H
 
@@ -82,6 +86,39 @@ void napi_freeXmlTree(napi_XmlTree* tree);
 /* Frees a detached subtree: children first, then attributes, name, text and
  * the node. Does not unlink it from a parent. A null node does nothing. */
 void napi_freeXmlNode(napi_XmlNode* node);
+
+/* The text of a napi_XmlParseResult, e.g. "closing tag names another element"
+ * for NAPI_XML_PARSE_MISMATCH_TAG; "unknown result" for any other value. Never
+ * null; the text is static. */
+const char* napi_describeXmlResult(int result);
+
+/* Results of napi_decodeXmlText. */
+typedef enum napi_XmlDecodeResult {
+    NAPI_XML_DECODE_OK = 0,
+    NAPI_XML_DECODE_INVALID_PARAM = 1, /* null text, or null out with outSize above 0 */
+    NAPI_XML_DECODE_NO_ROOM = 2,       /* the decoded text and its zero do not fit outSize bytes */
+    NAPI_XML_DECODE_BAD_REFERENCE = 3  /* an & that starts no known entity or valid character reference */
+} napi_XmlDecodeResult;
+
+/* Decodes a raw attribute value or text node into out (outSize bytes):
+ * the entities &lt; &gt; &amp; &apos; &quot; and the character references
+ * &#N; (decimal) and &#xN; (hexadecimal) become their characters, written as
+ * UTF-8; every other byte is copied. A character reference must name a
+ * character XML allows: tab, line feed, carriage return, U+0020 to U+D7FF,
+ * U+E000 to U+FFFD or U+10000 to U+10FFFF. Other entity names (those a
+ * document type declaration would define) are bad references.
+ *
+ * Returns a napi_XmlDecodeResult. When outLength is not null it receives:
+ *   OK             the decoded length (out holds it and a zero);
+ *   NO_ROOM        the length the decoded text needs, without its zero, so
+ *                  a buffer of *outLength + 1 bytes is enough (out = 0 with
+ *                  outSize = 0 measures);
+ *   BAD_REFERENCE  the offset in text of the & that starts the bad reference;
+ *   INVALID_PARAM  nothing is written.
+ * On every result but OK and INVALID_PARAM, out holds the empty string when
+ * outSize is above 0. The decoded text may hold a zero byte only if text does
+ * not (&#0; is a bad reference), so it is always a whole C string. */
+int napi_decodeXmlText(const char* text, char* out, size_t outSize, size_t* outLength);
 
 NAPI_EXTERN_C_END
 

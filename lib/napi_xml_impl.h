@@ -432,4 +432,117 @@ int napi_parseXml(const char* xmlText, napi_XmlTree* outTree) {
     return rc;
 }
 
+/* ---- Result texts ---- */
+
+const char* napi_describeXmlResult(int result) {
+    static const char* const texts[] = {
+        "ok",
+        "invalid parameter (null text or tree)",
+        "out of memory",
+        "syntax error",
+        "closing tag names another element",
+        "content after the root element",
+    };
+    if (result < 0 || result >= (int)(sizeof texts / sizeof texts[0])) return "unknown result";
+    return texts[result];
+}
+
+/* ---- Decoding entities and character references ---- */
+
+/* The five predefined entities, name followed by ';', and their characters. */
+static const struct napi_XmlEntity {
+    const char* name;
+    char value;
+} napi_xmlEntities[] = {
+    {"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"apos;", '\''}, {"quot;", '"'},
+};
+
+/* Characters XML allows in a document. */
+static int napi_xmlIsChar(unsigned long c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+/* Reads the reference at p (just after '&') into its UTF-8 bytes. Returns the
+ * reference's length after the '&' with bytes[0..*count), or 0 when it is bad. */
+static size_t napi_xmlReadReference(const char* p, char bytes[4], size_t* count) {
+    size_t i;
+    unsigned long c = 0;
+    const char* q = p + 1;
+    int base = 10;
+    for (i = 0; i < sizeof napi_xmlEntities / sizeof napi_xmlEntities[0]; i++) {
+        if (napi_xmlStartsWith(p, napi_xmlEntities[i].name)) {
+            bytes[0] = napi_xmlEntities[i].value;
+            *count = 1;
+            return strlen(napi_xmlEntities[i].name);
+        }
+    }
+    if (*p != '#') return 0;
+    if (*q == 'x') {
+        base = 16;
+        q++;
+    }
+    for (i = 0;; i++, q++) {
+        int d;
+        if (*q >= '0' && *q <= '9') d = *q - '0';
+        else if (base == 16 && *q >= 'a' && *q <= 'f') d = *q - 'a' + 10;
+        else if (base == 16 && *q >= 'A' && *q <= 'F') d = *q - 'A' + 10;
+        else break;
+        if (c <= 0x10FFFF) c = c * (unsigned long)base + (unsigned long)d;  /* stops growing once too large */
+    }
+    if (i == 0 || *q != ';' || !napi_xmlIsChar(c)) return 0;
+    if (c < 0x80) {
+        bytes[0] = (char)c;
+        *count = 1;
+    } else if (c < 0x800) {
+        bytes[0] = (char)(0xC0 | (c >> 6));
+        bytes[1] = (char)(0x80 | (c & 0x3F));
+        *count = 2;
+    } else if (c < 0x10000) {
+        bytes[0] = (char)(0xE0 | (c >> 12));
+        bytes[1] = (char)(0x80 | ((c >> 6) & 0x3F));
+        bytes[2] = (char)(0x80 | (c & 0x3F));
+        *count = 3;
+    } else {
+        bytes[0] = (char)(0xF0 | (c >> 18));
+        bytes[1] = (char)(0x80 | ((c >> 12) & 0x3F));
+        bytes[2] = (char)(0x80 | ((c >> 6) & 0x3F));
+        bytes[3] = (char)(0x80 | (c & 0x3F));
+        *count = 4;
+    }
+    return (size_t)(q + 1 - p);
+}
+
+/* One pass: bytes are written while they fit and counted all the way, so
+ * NO_ROOM can tell the size needed. */
+int napi_decodeXmlText(const char* text, char* out, size_t outSize, size_t* outLength) {
+    const char* p = text;
+    size_t length = 0;
+    if (!text || (!out && outSize)) return NAPI_XML_DECODE_INVALID_PARAM;
+    while (*p) {
+        char bytes[4];
+        size_t count = 1, i;
+        bytes[0] = *p;
+        if (*p == '&') {
+            size_t used = napi_xmlReadReference(p + 1, bytes, &count);
+            if (!used) {
+                if (outSize) out[0] = 0;
+                if (outLength) *outLength = (size_t)(p - text);
+                return NAPI_XML_DECODE_BAD_REFERENCE;
+            }
+            p += used;
+        }
+        p++;
+        for (i = 0; i < count; i++, length++)
+            if (length + 1 < outSize) out[length] = bytes[i];
+    }
+    if (outLength) *outLength = length;
+    if (length + 1 > outSize) {
+        if (outSize) out[0] = 0;
+        return NAPI_XML_DECODE_NO_ROOM;
+    }
+    out[length] = 0;
+    return NAPI_XML_DECODE_OK;
+}
+
 #endif

@@ -10,6 +10,8 @@ guest_test(xml.parse parse.c CHECK --out "ok\\n" --timeout 300)
 # archive's: the shipped object frees everything on every failure.
 guest_test(xml.parse_counted_shipped parse.c IMAGE img_xml_parse_counted FLAGS -DXML_COUNTING
   CHECK --out "ok\\n" --timeout 300)
+# Result texts and the decoding of entities and character references.
+guest_test(xml.decode decode.c CHECK --out "ok\\n")
 
 set(XML_HOST_FLAGS -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=all
   -I${XML_DIR}/host -idirafter ${CMAKE_SOURCE_DIR}/user/napi/include

@@ -2,7 +2,9 @@
 // AddressSanitizer from the same implementation file as the runtime object.
 // Each input is parsed twice: once as it is, checking the returned tree's
 // links, then with one allocation refused (chosen from the input), which must
-// give NO_MEMORY. Both runs must leave no block allocated.
+// give NO_MEMORY. Both runs must leave no block allocated. The input is also
+// decoded as a raw value into a small buffer, whose result must agree with
+// the length it reports.
 #include <napi_xml_impl.h>
 #undef malloc
 #undef calloc
@@ -91,11 +93,24 @@ static int parse_once(const char* text, long refuse) {
     return rc;
 }
 
+static void decode_once(const char* text) {
+    char out[32];
+    size_t length = 0;
+    int rc = napi_decodeXmlText(text, out, sizeof out, &length);
+    if (rc == NAPI_XML_DECODE_OK && strlen(out) != length) fail("decoded length");
+    if (rc == NAPI_XML_DECODE_NO_ROOM && (length < sizeof out || out[0])) fail("no room with room");
+    if (rc == NAPI_XML_DECODE_BAD_REFERENCE && (length >= strlen(text) || text[length] != '&' || out[0]))
+        fail("bad reference offset");
+    if (rc < NAPI_XML_DECODE_OK || rc > NAPI_XML_DECODE_BAD_REFERENCE || rc == NAPI_XML_DECODE_INVALID_PARAM)
+        fail("decode result");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* text = (char*)malloc(size + 1);
     memcpy(text, data, size);
     text[size] = 0;
     parse_once(text, 0);
+    decode_once(text);
     long total = alloc_calls;
     if (total > 0) {
         unsigned long h = 5381;
