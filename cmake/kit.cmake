@@ -19,6 +19,22 @@ foreach(h ${TOP_HEADERS})
   list(APPEND KIT_OUTPUTS ${out})
 endforeach()
 
+# The toolchain files (kit/cmake) and the debugger command (kit/bin).
+file(GLOB_RECURSE KIT_TOOLCHAIN_FILES CONFIGURE_DEPENDS
+  RELATIVE ${CMAKE_SOURCE_DIR}/cmake/toolchain ${CMAKE_SOURCE_DIR}/cmake/toolchain/*.cmake)
+set(KIT_SOURCE_FILES "")
+foreach(f ${KIT_TOOLCHAIN_FILES})
+  list(APPEND KIT_SOURCE_FILES cmake/toolchain/${f} cmake/${f})
+endforeach()
+list(APPEND KIT_SOURCE_FILES kernel/norvane-gdb bin/norvane-gdb)
+while(KIT_SOURCE_FILES)
+  list(POP_FRONT KIT_SOURCE_FILES src dst)
+  add_custom_command(OUTPUT ${KIT_DIR}/${dst}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/${src} ${KIT_DIR}/${dst}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${src} VERBATIM)
+  list(APPEND KIT_OUTPUTS ${KIT_DIR}/${dst})
+endwhile()
+
 # kit_copy(<file> <folder> [<folder>...]): copy one built file into kit folders.
 function(kit_copy file)
   get_filename_component(name ${file} NAME)

@@ -1,0 +1,2 @@
+# Objects are named <source>.o.
+set(CMAKE_CXX_OUTPUT_EXTENSION .o)
