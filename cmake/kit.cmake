@@ -58,6 +58,12 @@ kit_copy(${ALLOC_ARCHIVE} obj-tui obj-gui)
 kit_copy(${WIN_START_OBJECT} obj-gui)
 get_property(KIT_FILES GLOBAL PROPERTY KIT_FILES)
 add_custom_target(kit ALL DEPENDS ${KIT_OUTPUTS} ${KIT_FILES})
+# The whole kit: its programs too, so that `ninja kit` is all a user needs.
+foreach(program norvane-run trelk-c-tui trelk-c-gui trelk-cpp-tui trelk-cpp-gui trelk-windows)
+  if(TARGET ${program})
+    add_dependencies(kit ${program})
+  endif()
+endforeach()
 
 set(KIT_ENV PATH=${LLVM_BIN}:$ENV{PATH})
 # The driver works in the fixed folder trelk-temp-out of the kit: one build at a time.

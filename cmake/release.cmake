@@ -1,0 +1,62 @@
+# The release archives, made with `cmake --build build --target package`
+# (CPack) into build/release:
+#   norvane-kit-<version>-linux-x86_64.tar.gz   the Linux kit: drivers,
+#       norvane-run, norvane-gdb, headers, runtime objects, toolchain files,
+#       examples, docs and licence notes
+#   norvane-kit-<version>-windows-x86_64.zip    the Windows drivers (.exe),
+#       headers, runtime objects, docs and the licences of the MinGW-w64
+#       runtime linked into the drivers
+# Each archive is one component (linux, windows); cmake/release-generator.cmake
+# picks the component of each archive kind.
+
+set(NORVANE_KIT_VERSION 2026v4)
+set(RELEASE_DRIVERS c-tui c-gui cpp-tui cpp-gui)
+
+# What both kits share: headers and runtime objects (explicit folders, so that
+# images and the driver's scratch folder in build/kit stay out).
+foreach(component linux windows)
+  install(DIRECTORY ${KIT_DIR}/include ${KIT_DIR}/obj-tui ${KIT_DIR}/obj-gui
+          DESTINATION . COMPONENT ${component})
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION . COMPONENT ${component})
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs COMPONENT ${component})
+endforeach()
+
+# Linux: the drivers, norvane-run, the debugger command, toolchain files, examples.
+set(LINUX_PROGRAMS ${KIT_DIR}/bin/norvane-run ${KIT_DIR}/bin/norvane-gdb)
+if(TARGET trelk-c-tui)
+  foreach(variant ${RELEASE_DRIVERS})
+    list(APPEND LINUX_PROGRAMS ${KIT_DIR}/bin/trelk-${variant})
+  endforeach()
+endif()
+install(PROGRAMS ${LINUX_PROGRAMS} DESTINATION bin COMPONENT linux)
+install(DIRECTORY ${KIT_DIR}/cmake DESTINATION . COMPONENT linux)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/hello.cpp DESTINATION examples COMPONENT linux)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/project DESTINATION examples COMPONENT linux)
+
+# Windows: the drivers as .exe, with the licences of the MinGW-w64 runtime and
+# of GCC's support library that -static links into them, from their packages.
+if(TARGET trelk-windows)
+  foreach(variant ${RELEASE_DRIVERS})
+    install(PROGRAMS ${KIT_DIR}/bin/windows/trelk-${variant}.exe DESTINATION bin COMPONENT windows)
+  endforeach()
+  foreach(pkg mingw-w64-common gcc-mingw-w64-base)
+    if(EXISTS /usr/share/doc/${pkg}/copyright)
+      install(FILES /usr/share/doc/${pkg}/copyright DESTINATION licenses RENAME ${pkg}.txt COMPONENT windows)
+    else()
+      message(WARNING "/usr/share/doc/${pkg}/copyright not found: the Windows archive lacks its licence")
+    endif()
+  endforeach()
+endif()
+
+set(CPACK_PACKAGE_NAME norvane-kit)
+set(CPACK_PACKAGE_VENDOR Omberlin)
+set(CPACK_PACKAGE_VERSION ${NORVANE_KIT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Norvane application kit")
+set(CPACK_GENERATOR TGZ ZIP)
+set(CPACK_SOURCE_GENERATOR "")
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/release)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/release-generator.cmake)
+include(CPack)
