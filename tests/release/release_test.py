@@ -137,6 +137,9 @@ def installed(a):
             check('clangd 19 is installed (scripts/setup.sh)', False, clangd)
 
         # Twice with ccache in a fresh folder: the second build is all hits.
+        if not shutil.which('ccache'):
+            check('ccache is installed (scripts/setup.sh)', False)
+            return
         cenv = dict(env, CCACHE_DIR=os.path.join(place, 'ccache'))
         for n in (1, 2):
             cbuild = os.path.join(place, 'build-ccache')
