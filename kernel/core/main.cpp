@@ -7,6 +7,7 @@
 #include "core/options.h"
 #include "core/run.h"
 #include "core/trace.h"
+#include "host/gdb.h"
 #include "host/message.h"
 #include "host/output.h"
 #include "host/root.h"
@@ -54,6 +55,8 @@ static const char usage[] =
     "                        reaching it ends the run with status 152\n"
     "  --unconfined          run without the confinement (see README: the program can then\n"
     "                        reach everything this user can)\n"
+    "  --gdb                 debug the program with gdb (norvane-gdb); gdb options such as\n"
+    "                        -ex CMD or -batch may follow\n"
     "  --help                show this text\n"
     "\n"
     "The exit status is the program's; a program that crashes is reported on\n"
@@ -73,6 +76,8 @@ int main(int argc, char** argv, char** envp) {
         if (!strcmp(o, "--")) {
             i++;
             break;
+        } else if (!strcmp(o, "--gdb")) {
+            exec_gdb(argc, argv, i);
         } else if (!strcmp(o, "--help")) {
             fputs(usage, stdout);
             return 0;

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """norvane-gdb in batch mode on tests/guest/debug_target.c's image.
 
-gdb_test.py --gdb norvane-gdb --image IMAGE --source debug_target.c
+gdb_test.py --gdb norvane-gdb --run norvane-run --image IMAGE --source debug_target.c
 
 session: break on main and on a file:line, run, step into square, backtrace
 (main -> square), print an argument, a local and a global, continue to the
 exit status. faults: the bad pointer given to a system call passes quietly;
 the program's own null write stops in main; continuing ends with norvane-run's
-report and status 139. No SIGSYS shows in either.
+report and status 139; this one is started as `norvane-run --gdb`. No SIGSYS
+shows in either.
 """
 import argparse, re, subprocess, sys
 
@@ -19,8 +20,8 @@ def line_of(source, marker):
     sys.exit(f'no line with {marker!r} in {source}')
 
 
-def session(a, args, commands, expected, anywhere=()):
-    cmd = [a.gdb, '-batch']
+def session(a, start, args, commands, expected, anywhere=()):
+    cmd = start + ['-batch']
     for c in commands:
         cmd += ['-ex', c]
     cmd += [a.image] + args
@@ -48,13 +49,14 @@ def session(a, args, commands, expected, anywhere=()):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument('--gdb', required=True)
+    p.add_argument('--run', required=True)
     p.add_argument('--image', required=True)
     p.add_argument('--source', required=True)
     a = p.parse_args()
     name = re.escape(a.source.rsplit('/', 1)[-1])
     counter_line = line_of(a.source, 'line: counter')
     fault_line = line_of(a.source, 'line: fault')
-    ok = session(a, [], [
+    ok = session(a, [a.gdb], [], [
         'break main', f'break {a.source.rsplit("/", 1)[-1]}:{counter_line}', 'run', 'step', 'backtrace',
         'print x', 'continue', 'print result', 'info locals', 'print counter', 'next', 'print counter', 'continue',
     ], [
@@ -73,7 +75,7 @@ def main():
         r'^total 9$',
         r'exited with code 011\]',
     ])
-    ok = session(a, ['a', 'b', 'c'], ['run', 'backtrace', 'print total', 'continue'], [
+    ok = session(a, [a.run, '--gdb'], ['a', 'b', 'c'], ['run', 'backtrace', 'print total', 'continue'], [
         r'signal SIGSEGV.*main \(argc=4, argv=0x[0-9a-f]+\) at .*' + name + f':{fault_line}',
         r'^#0  (0x[0-9a-f]+ in )?main \(argc=4',
         r'^\$1 = 36$',
