@@ -12,11 +12,15 @@
 set(NORVANE_KIT_VERSION 2026v4)
 set(RELEASE_DRIVERS c-tui c-gui cpp-tui cpp-gui)
 
-# What both kits share: headers and runtime objects (explicit folders, so that
-# images and the driver's scratch folder in build/kit stay out).
+# What both kits share: every folder of build/kit but bin/ (headers, runtime
+# objects, and any folder the kit gains later); images and the driver's
+# scratch folder stay out. The toolchain files (cmake/) are the Linux kit's.
 foreach(component linux windows)
-  install(DIRECTORY ${KIT_DIR}/include ${KIT_DIR}/obj-tui ${KIT_DIR}/obj-gui
-          DESTINATION . COMPONENT ${component})
+  set(leave_out PATTERN bin EXCLUDE PATTERN trelk-temp-out EXCLUDE PATTERN *.elf EXCLUDE)
+  if(component STREQUAL "windows")
+    list(APPEND leave_out PATTERN cmake EXCLUDE)
+  endif()
+  install(DIRECTORY ${KIT_DIR}/ DESTINATION . COMPONENT ${component} ${leave_out})
   install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION . COMPONENT ${component})
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs COMPONENT ${component})
 endforeach()
@@ -29,7 +33,6 @@ if(TARGET trelk-c-tui)
   endforeach()
 endif()
 install(PROGRAMS ${LINUX_PROGRAMS} DESTINATION bin COMPONENT linux)
-install(DIRECTORY ${KIT_DIR}/cmake DESTINATION . COMPONENT linux)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/hello.cpp DESTINATION examples COMPONENT linux)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/project DESTINATION examples COMPONENT linux)
 
