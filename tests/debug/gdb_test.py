@@ -7,7 +7,7 @@ session: break on main and on a file:line, run, step into square, backtrace
 (main -> square), print an argument, a local and a global, continue to the
 exit status. faults: the bad pointer given to a system call passes quietly;
 the program's own null write stops in main; continuing ends with norvane-run's
-report and status 139; this one is started as `norvane-run --gdb`. No SIGSYS
+report and status 139 (or gdb's word that the process is gone); this one is started as `norvane-run --gdb`. No SIGSYS
 shows in either.
 """
 import argparse, re, subprocess, sys
@@ -80,7 +80,10 @@ def main():
         r'^#0  (0x[0-9a-f]+ in )?main \(argc=4',
         r'^\$1 = 36$',
         r'segmentation fault \(SIGSEGV\) at address 0x0 in main',
-        r'exited with code 0213\]',
+        # The process ends at once when the signal is passed on; gdb, still
+        # resuming norvane-run's other threads, may report that instead of
+        # the status.
+        r'exited with code 0213\]|Couldn\'t get registers: No such process',
     ], anywhere=[r'^total 36$']) and ok
     print('ok' if ok else 'FAILED')
     return 0 if ok else 1
