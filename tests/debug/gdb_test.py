@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""norvane-gdb in batch mode on tests/guest/debug_target.c's image.
+"""norvane-gdb in batch mode on tests/debug/debug_target.c's image.
 
 gdb_test.py --gdb norvane-gdb --run norvane-run --image IMAGE --source debug_target.c
 
