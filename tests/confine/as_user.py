@@ -4,8 +4,11 @@
 as_user.py root|user -- command...
 root: as root (status 77, skipped, for another user). user: as root, through
 setpriv as the user 65534 without groups; as another user, as that user.
+As root, the files the command names are copied first into a folder the user
+can read, so the test works wherever the build folder lies (a home folder of
+mode 700 included).
 """
-import os, sys
+import os, shutil, subprocess, sys, tempfile
 
 SKIP = 77
 
@@ -14,6 +17,21 @@ if __name__ == '__main__':
     if who == 'root' and os.geteuid() != 0:
         print('as_user.py: needs root: skipped')
         sys.exit(SKIP)
-    if who == 'user' and os.geteuid() == 0:
-        cmd = ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] + cmd
-    os.execvp(cmd[0], cmd)
+    if who != 'user' or os.geteuid() != 0:
+        os.execvp(cmd[0], cmd)
+    top = tempfile.mkdtemp(prefix='nrv-as-user-')
+    try:
+        os.chmod(top, 0o755)
+        moved = []
+        for i, arg in enumerate(cmd):
+            if os.path.isfile(arg) and os.path.isabs(arg):
+                copy = os.path.join(top, '%d-%s' % (i, os.path.basename(arg)))
+                shutil.copy(arg, copy)
+                os.chmod(copy, 0o755)
+                moved.append(copy)
+            else:
+                moved.append(arg)
+        r = subprocess.run(['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] + moved, cwd=top)
+        sys.exit(r.returncode)
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
