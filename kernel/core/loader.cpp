@@ -111,6 +111,11 @@ bool load_image(const char* path, LoadedImage* out) {
     uint64_t lo = UINT64_MAX, hi = 0;
     int loads = 0;
     for (int i = 0; i < eh->e_phnum; i++) {
+        // The program's thread register belongs to norvane-run: native
+        // thread-local variables would read and write its thread block.
+        if (ph[i].p_type == PT_TLS)
+            return fail(path, "has thread-local variables (a PT_TLS segment), which Norvane images cannot use: "
+                              "build with trelk-std-cc/trelk-std-c++ (emulated thread-locals) or remove them");
         if (ph[i].p_type != PT_LOAD) continue;
         loads++;
         if (ph[i].p_filesz > ph[i].p_memsz) return fail(path, "segment larger in the file than in memory");

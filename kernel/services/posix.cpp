@@ -194,6 +194,8 @@ Errno sys_ioctl(Fd fd, Bits request, Bits arg) {
     return result(ioctl(fd.n, req, arg.v));
 }
 
+Errno sys_lseek(Fd fd, int64_t offset, int whence) { return result(lseek(fd.n, (off_t)offset, whence)); }
+
 Errno sys_readv(Fd fd, Bits iov, int count) { return result(syscall(SYS_readv, fd.n, iov.v, count)); }
 
 Errno sys_writev(Fd fd, Bits iov, int count) {
@@ -339,6 +341,7 @@ const Service rows[] = {
     SERVICE(SYS_FSTAT, "fstat", sys_fstat),
     SERVICE(SYS_LSTAT, "lstat", sys_lstat),
     SERVICE(SYS_POLL, "poll", sys_poll),
+    SERVICE(SYS_LSEEK, "lseek", sys_lseek),
     SERVICE(SYS_MMAP, "mmap", sys_mmap),
     SERVICE(SYS_MPROTECT, "mprotect", sys_mprotect),
     SERVICE(SYS_MUNMAP, "munmap", sys_munmap),

@@ -1,5 +1,5 @@
 // What C++ programs built with the kit's flags need: operator new and delete
-// over the allocator, guarded local statics, pure-virtual calls, and the
+// over the allocator, std::nothrow, guarded local statics, pure-virtual calls, and the
 // type-information vtables that classes with virtual functions refer to.
 #include <liballoc/alloc.h>
 #include <sysgate.h>
@@ -9,6 +9,8 @@ enum class align_val_t : size_t {};
 struct nothrow_t {
     explicit nothrow_t() = default;
 };
+extern const nothrow_t nothrow;
+const nothrow_t nothrow{};
 }  // namespace std
 
 namespace {
@@ -94,7 +96,7 @@ void __cxa_deleted_virtual(void) { fatal("deleted virtual function called: the p
 }
 
 // Type information of classes points at these vtables. Their entries are
-// never called by programs built without exceptions and dynamic_cast.
+// never called: dynamic_cast (dyncast.cpp) tells the kinds apart by address.
 #define TYPEINFO_VTABLE(var, sym) \
     extern "C" __attribute__((used)) const void* const var[8] __asm__(sym) = {}
 TYPEINFO_VTABLE(vt_class_type_info, "_ZTVN10__cxxabiv117__class_type_infoE");

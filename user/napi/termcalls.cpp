@@ -14,7 +14,7 @@ Writer SerialWriter = {serial_write_buffer, serial_write_handler};
 }
 
 extern "C" void napi_Output(WSTR str) { __nsys(SYS_OUTPUT, str); }
-extern "C" void napi_Input(WSTR str) { __nsys(SYS_INPUT, str); }
+extern "C" int64_t napi_Input(WSTR str) { return (int64_t)__nsys(SYS_INPUT, str); }
 extern "C" char napi_Getch(void) { return (char)__nsys(SYS_GETCH); }
 extern "C" void napi_EndLine(void) { __nsys(SYS_ENDLINE); }
 extern "C" void napi_PrintLine(WSTR str) { __nsys(SYS_PRINTLINE, str); }

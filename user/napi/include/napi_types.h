@@ -13,6 +13,9 @@ typedef int32_t INT32;
 typedef char* WSTR;
 typedef uint64_t HDLE;
 
+/* printf-style functions: -Wall checks their arguments against the format. */
+#define NAPI_FORMAT(fmt, first) __attribute__((format(printf, fmt, first)))
+
 #ifdef __cplusplus
 #define NAPI_EXTERN_C_BEGIN extern "C" {
 #define NAPI_EXTERN_C_END }

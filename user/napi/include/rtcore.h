@@ -78,7 +78,7 @@ void int_to_string(int num, char* buffer, int buffer_size);
 
 /* Formats fmt into writer, taking arguments from the caller's list (which it
  * advances); returns the number of characters offered to the handler. */
-size_t vwprintf(Writer* writer, const char* fmt, va_list args);
+size_t vwprintf(Writer* writer, const char* fmt, va_list args) NAPI_FORMAT(2, 0);
 /* One directive at *fmt_ptr (a '%'); leaves *fmt_ptr on its last character. */
 size_t wfmt_arg(Writer* writer, const char** fmt_ptr, va_list args);
 size_t wnumber(Writer* writer, num_formatter_t fmter, num_fmt_type type);
@@ -86,7 +86,7 @@ size_t wnumber(Writer* writer, num_formatter_t fmter, num_fmt_type type);
 int skip_atoi(const char** s);
 
 /* As snprintf, but 0 for size 0. */
-int simple_snprintf(char* str, size_t size, const char* format, ...);
+int simple_snprintf(char* str, size_t size, const char* format, ...) NAPI_FORMAT(3, 4);
 
 NAPI_EXTERN_C_END
 

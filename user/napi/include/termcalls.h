@@ -84,14 +84,15 @@ extern Writer SerialWriter;
 
 void napi_Output(WSTR str);
 /* Reads one line into str, which must hold the kernel's longest line
- * (norvane-run: 1023 characters and the zero, 1024 bytes). */
-void napi_Input(WSTR str);
+ * (norvane-run: 1023 characters and the zero, 1024 bytes). Returns the
+ * characters stored, or -1 at the end of input (str gets ""). */
+int64_t napi_Input(WSTR str);
 /* The low byte of the kernel's answer. */
 char napi_Getch(void);
 void napi_EndLine(void);
 void napi_PrintLine(WSTR str);
 void napi_OutputSerial(WSTR str);
-void napi_Printf(WSTR fmt, ...);
+void napi_Printf(WSTR fmt, ...) NAPI_FORMAT(1, 2);
 
 /* --- Native files ------------------------------------------------------- */
 
