@@ -316,13 +316,36 @@ class Bench:
         self.row("7", "Driver: trelk-cpp-tui building examples/hello.cpp", ours, peer,
                  "the same clang++ and lld commands run directly", ours / peer, self.runs_text(runs, 1), fmt_time)
 
+    # The porting corpus's programs (tests/stdc), built by the tests at -O2
+    # with trelk-std-cc and natively with the host's gcc; run one after another.
+    CORPUS_PROGRAMS = [("corpus_aes", []), ("corpus_des", []), ("corpus_sha256", []), ("corpus_md5", []),
+                       ("corpus_blowfish", []), ("corpus_jsmn_tests", []), ("corpus_re_test1", []),
+                       ("corpus_re_test2", []), ("corpus_png_encode", ["out.png"]),
+                       ("corpus_png_decode", ["out.png"])]
+
+    def fig9_corpus(self):
+        names = [n for n, _ in self.CORPUS_PROGRAMS]
+        self.make("9", "norvane-run", "bench_spawntime", *names, *[f"native_{n}" for n in names])
+        run = os.path.join(self.kit, "bin", "norvane-run")
+        where = os.path.join(self.build, "tests", "stdc")
+        scratch = self.path("corpus-run")
+        os.makedirs(scratch, exist_ok=True)
+        ours = [[run, "--root", scratch, os.path.join(where, f"{n}.elf"), *a] for n, a in self.CORPUS_PROGRAMS]
+        peer = [[os.path.join(where, f"native_{n}"), *a] for n, a in self.CORPUS_PROGRAMS]
+        runs = self.m["runs"]
+        t = self.spawntime([("ours", ours), ("peer", peer)], runs, self.m["warmup"], cwd=scratch)
+        ours, peer = statistics.median(t["ours"]), statistics.median(t["peer"])
+        self.row("9", f"Porting corpus: {len(names)} of its test and example programs at -O2 (trelk-std-cc) "
+                 "under norvane-run, one after another", ours, peer, "the same sources, gcc -O2, native",
+                 ours / peer, self.runs_text(runs, self.m["warmup"]), fmt_time)
+
     def path(self, name):
         return os.path.join(self.bench, name)
 
     FIGURES = [("1", "System-call round trip", fig1_syscall), ("2", "Start to exit", fig2_hello),
                ("3", "Console output", fig3_printf), ("4", "Memory and string functions", fig4_strings),
                ("5", "snprintf", fig5_snprintf), ("6", "XML reader", fig6_xml), ("7", "Driver", fig7_driver),
-               ("8", "Confinement", fig8_confine)]
+               ("8", "Confinement", fig8_confine), ("9", "Porting corpus", fig9_corpus)]
 
     def run(self, only):
         self.configure()

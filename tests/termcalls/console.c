@@ -16,14 +16,14 @@ static int lines(void) {
     int i;
     for (;;) {
         memset(buf, '#', sizeof buf);
-        /* The raw result as well: napi_Input drops it. */
-        int64_t r = (int64_t)__nsys(SYS_INPUT, buf);
+        /* napi_Input's result: the characters stored, -1 at the end of input. */
+        int64_t r = napi_Input(buf);
         napi_Printf("%d [%s] %d\n", (int)strlen(buf), buf, (int)r);
         for (i = LINE_MAX_STORED + 1; i < (int)sizeof buf; i++) check_true("guard after the longest line", buf[i] == '#');
         if (r < 0) break;
     }
     memset(buf, '#', sizeof buf);
-    napi_Input(buf);
+    check_true("napi_Input answers -1 at the end of input", napi_Input(buf) == -1);
     check_str("napi_Input at the end of input", buf, "");
     return check_failures;
 }

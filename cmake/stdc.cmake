@@ -1,0 +1,139 @@
+# The standard C and C++ environment at build/kit/stdc: newlib built from
+# Debian's newlib-source for the Norvane target (cached in the build folder),
+# its system layer (outside/stdc), the compiler's own headers, the libc++
+# headers with Norvane's settings, the runtime objects with the runtime's
+# C library names moved aside, and the commands trelk-std-cc and trelk-std-c++.
+
+set(NEWLIB_TARBALL /usr/src/newlib/newlib-3.3.0.tar.xz)
+set(LIBCXX_HEADERS /usr/lib/llvm-19/include/c++/v1)
+if(NOT EXISTS ${NEWLIB_TARBALL} OR NOT EXISTS ${LIBCXX_HEADERS}/vector)
+  message(WARNING "newlib-source or libc++-19-dev missing: the standard environment is not built "
+                  "(scripts/setup.sh installs them)")
+  set(STDC_ENABLED OFF)
+  return()
+endif()
+set(STDC_ENABLED ON)
+
+include(ExternalProject)
+set(NEWLIB_PREFIX ${CMAKE_BINARY_DIR}/stdc/newlib)
+set(NEWLIB_LIB ${NEWLIB_PREFIX}/x86_64-elf/lib)
+set(NEWLIB_INCLUDE ${NEWLIB_PREFIX}/x86_64-elf/include)
+set(NEWLIB_CC "${LLVM_BIN}/clang --target=x86_64-unknown-elf -nostdlibinc")
+# MALLOC_PROVIDED: the library's allocation entry points come from the system
+# layer, over the kit's allocator. Old C that clang 19 rejects by default is
+# let through; warnings of outside code are not ours to fix.
+set(NEWLIB_CFLAGS "-O2 -g -ffunction-sections -fdata-sections -fno-stack-protector -DMALLOC_PROVIDED \
+-Wno-error=implicit-function-declaration -Wno-error=int-conversion \
+-Wno-error=incompatible-pointer-types -Wno-error=implicit-int -w")
+ExternalProject_Add(newlib
+  URL ${NEWLIB_TARBALL}
+  DOWNLOAD_EXTRACT_TIMESTAMP TRUE
+  PREFIX ${CMAKE_BINARY_DIR}/stdc/newlib-work
+  INSTALL_DIR ${NEWLIB_PREFIX}
+  CONFIGURE_COMMAND <SOURCE_DIR>/configure --target=x86_64-elf --prefix=<INSTALL_DIR>
+    --disable-multilib --disable-newlib-supplied-syscalls --enable-newlib-io-long-long
+    --enable-newlib-io-c99-formats --enable-newlib-io-long-double --disable-newlib-multithread
+    --disable-nls
+    CC_FOR_TARGET=${NEWLIB_CC} AS_FOR_TARGET=${NEWLIB_CC}\ -c
+    AR_FOR_TARGET=${LLVM_BIN}/llvm-ar RANLIB_FOR_TARGET=${LLVM_BIN}/llvm-ranlib
+    NM_FOR_TARGET=${LLVM_BIN}/llvm-nm READELF_FOR_TARGET=${LLVM_BIN}/llvm-readelf
+    OBJDUMP_FOR_TARGET=${LLVM_BIN}/llvm-objdump
+    CFLAGS_FOR_TARGET=${NEWLIB_CFLAGS}
+  BUILD_COMMAND make -j2 all-target-newlib
+  INSTALL_COMMAND make install-target-newlib
+  BUILD_BYPRODUCTS ${NEWLIB_LIB}/libc.a ${NEWLIB_LIB}/libm.a
+  LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+
+set(STD_DIR ${KIT_DIR}/stdc)
+set(STD_WORK ${CMAKE_BINARY_DIR}/stdc)
+
+# Headers: the C library's, the compiler's own (float.h, stdatomic.h,
+# intrinsics), and libc++'s with Norvane's __config_site in place of Linux's.
+set(STD_HEADERS_STAMP ${STD_WORK}/headers.stamp)
+set(CONFIG_SITE ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/__config_site)
+add_custom_command(OUTPUT ${STD_HEADERS_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${STD_DIR}/include
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${NEWLIB_INCLUDE} ${STD_DIR}/include/newlib
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${LLVM_BIN}/../lib/clang/19/include ${STD_DIR}/include/compiler
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${LIBCXX_HEADERS} ${STD_DIR}/include/c++/v1
+  COMMAND ${CMAKE_COMMAND} -E copy ${CONFIG_SITE} ${STD_DIR}/include/c++/v1/__config_site
+  COMMAND ${CMAKE_COMMAND} -E touch ${STD_HEADERS_STAMP}
+  DEPENDS newlib ${CONFIG_SITE} ${NEWLIB_LIB}/libc.a
+  COMMENT "standard environment headers"
+  VERBATIM)
+
+# The commands, one script under two names.
+set(STD_TOOLS "")
+foreach(name trelk-std-cc trelk-std-c++)
+  add_custom_command(OUTPUT ${KIT_DIR}/bin/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/outside/stdc/trelk-std ${KIT_DIR}/bin/${name}
+    DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/trelk-std VERBATIM)
+  list(APPEND STD_TOOLS ${KIT_DIR}/bin/${name})
+endforeach()
+
+# The runtime objects a standard program links: the gate, the native console,
+# file, process and window calls, the XML reader and the start objects. The
+# runtime's own C library names (rtcore, charclass) become __napi_<name> in
+# all of them, so the runtime keeps its exact behaviour inside while programs
+# get the standard library's functions under the standard names.
+set(STD_RENAMES ${STD_WORK}/renames.txt)
+add_custom_command(OUTPUT ${STD_RENAMES}
+  COMMAND sh -c "${LLVM_BIN}/llvm-nm --defined-only -g -j $0 $1 | sed 's/.*/& __napi_&/' > $2"
+          ${CMAKE_BINARY_DIR}/rt/rtcore.cpp.o ${CMAKE_BINARY_DIR}/rt/charclass.cpp.o ${STD_RENAMES}
+  DEPENDS ${CMAKE_BINARY_DIR}/rt/rtcore.cpp.o ${CMAKE_BINARY_DIR}/rt/charclass.cpp.o
+  VERBATIM)
+set(STD_MEMBERS "")
+foreach(name sysgate termcalls rtcore charclass napi_xml wincalls)
+  set(out ${STD_WORK}/members/${name}.cpp.o)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_WORK}/members
+    COMMAND ${LLVM_BIN}/llvm-objcopy --redefine-syms=${STD_RENAMES} ${CMAKE_BINARY_DIR}/rt/${name}.cpp.o ${out}
+    DEPENDS ${CMAKE_BINARY_DIR}/rt/${name}.cpp.o ${STD_RENAMES} VERBATIM)
+  list(APPEND STD_MEMBERS ${out})
+endforeach()
+foreach(pair "rt/termentry.cpp.o;termentry.o" "outside/start.cpp.o;start.o")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  add_custom_command(OUTPUT ${STD_DIR}/lib/${to}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_DIR}/lib
+    COMMAND ${LLVM_BIN}/llvm-objcopy --redefine-syms=${STD_RENAMES} ${CMAKE_BINARY_DIR}/${from} ${STD_DIR}/lib/${to}
+    DEPENDS ${CMAKE_BINARY_DIR}/${from} ${STD_RENAMES} VERBATIM)
+  list(APPEND STD_TOOLS ${STD_DIR}/lib/${to})
+endforeach()
+# From the allocator archive: the allocator, C++ support and the constructor
+# runner; exit, atexit, errno and environ are the C library's here.
+foreach(name alloc cxxrt dyncast init)
+  list(APPEND STD_MEMBERS ${CMAKE_BINARY_DIR}/outside/${name}.cpp.o)
+endforeach()
+
+# The system layer, compiled against the C library's headers.
+set(STD_CFLAGS --target=x86_64-unknown-elf -nostdinc -isystem ${STD_DIR}/include/compiler
+  -isystem ${STD_DIR}/include/newlib -idirafter ${CMAKE_SOURCE_DIR}/user/napi/include
+  -O2 -g -Wall -Wextra -ffunction-sections -fdata-sections)
+file(GLOB STD_GLUE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/*.c)
+foreach(src ${STD_GLUE})
+  get_filename_component(name ${src} NAME)
+  set(out ${STD_WORK}/members/${name}.o)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${LLVM_BIN}/clang ${STD_CFLAGS} -std=gnu11 -MD -MF ${out}.d -c ${src} -o ${out}
+    DEPENDS ${src} ${STD_HEADERS_STAMP} DEPFILE ${out}.d VERBATIM)
+  list(APPEND STD_MEMBERS ${out})
+endforeach()
+set(out ${STD_WORK}/members/cxx_support.cpp.o)
+add_custom_command(OUTPUT ${out}
+  COMMAND ${LLVM_BIN}/clang++ ${STD_CFLAGS} -isystem ${STD_DIR}/include/c++/v1 -std=c++17 -fno-exceptions -D_GNU_SOURCE
+          -MD -MF ${out}.d -c ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/support.cpp -o ${out}
+  DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/support.cpp ${STD_HEADERS_STAMP} DEPFILE ${out}.d VERBATIM)
+list(APPEND STD_MEMBERS ${out})
+
+set(STD_ARCHIVE ${STD_DIR}/lib/libnorvane.a)
+add_custom_command(OUTPUT ${STD_ARCHIVE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_DIR}/lib
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${STD_ARCHIVE}
+  COMMAND ${RT_AR} rcs ${STD_ARCHIVE} ${STD_MEMBERS}
+  COMMAND ${CMAKE_COMMAND} -E copy ${NEWLIB_LIB}/libc.a ${NEWLIB_LIB}/libm.a ${STD_DIR}/lib
+  DEPENDS ${STD_MEMBERS} ${NEWLIB_LIB}/libc.a ${NEWLIB_LIB}/libm.a
+  COMMENT "standard environment libraries"
+  VERBATIM)
+add_custom_target(stdc ALL DEPENDS ${STD_HEADERS_STAMP} ${STD_ARCHIVE} ${STD_TOOLS})
+add_dependencies(stdc kit)
