@@ -6,6 +6,18 @@
 # against native builds. stdc.names: which functions a standard program gets.
 # stdc.tls: thread-local variables work here and are refused in images of the
 # runtime's drivers. stdc.abort, stdc.exceptions: refusals with a message.
+set(STDC_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# Programs of the runtime's own drivers: dynamic_cast and std::nothrow link
+# and work; a thread-local variable makes norvane-run refuse the image; -Wall
+# checks the arguments of the printf-style functions.
+guest_test(stdc.runtime_dynamic_cast cxx_dyncast.cpp FLAGS -Werror CHECK --out "ok\\n")
+guest_test(stdc.tls_refused tls_runtime.c CHECK --exit 1 --err-has "thread-local variables")
+add_test(NAME stdc.format_checked COMMAND python3 ${EXPECT} --exit 1 --err-count "-Wformat]=2"
+  --cwd ${KIT_DIR} -- ${CMAKE_COMMAND} -E env ${KIT_ENV} ${KIT_DIR}/bin/trelk-c-tui -Werror
+  ${STDC_DIR}/format_mismatch.c -o ${CMAKE_CURRENT_BINARY_DIR}/format_mismatch.elf)
+set_tests_properties(stdc.format_checked PROPERTIES RESOURCE_LOCK kit_driver_folder)
+
 if(NOT STDC_ENABLED)
   return()
 endif()
@@ -14,7 +26,6 @@ if(NOT EXISTS ${CORPUS})
   set(CORPUS /work/shared/corpus)
 endif()
 set(CORPUS ${CORPUS} CACHE PATH "The porting corpus of outside C libraries (never edited)")
-set(STDC_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(SAME python3 ${STDC_DIR}/same_as_native.py)
 set(STD_BIN ${CMAKE_CURRENT_BINARY_DIR}/stdc)
 
@@ -63,7 +74,6 @@ add_test(NAME stdc.names COMMAND python3 ${EXPECT}
 std_pair(stdc_tls c SOURCES ${STDC_DIR}/tls.c)
 add_test(NAME stdc.tls COMMAND ${SAME} --has "ok 1235 changed 0"
   -- $<TARGET_FILE:native_stdc_tls> -- ${RUN} --root {dir} ${stdc_tls_IMAGE})
-guest_test(stdc.tls_refused tls_runtime.c CHECK --exit 1 --err-has "thread-local variables")
 std_image(stdc_abort c SOURCES ${STDC_DIR}/abort.c)
 add_test(NAME stdc.abort COMMAND python3 ${EXPECT} --exit 134 --out "before\\n" --err-has "two == 3"
   -- ${RUN} ${stdc_abort_IMAGE})
