@@ -107,9 +107,12 @@ foreach(name alloc cxxrt dyncast init)
 endforeach()
 
 # The system layer, compiled against the C library's headers.
-set(STD_CFLAGS --target=x86_64-unknown-elf -nostdinc -isystem ${STD_DIR}/include/compiler
-  -isystem ${STD_DIR}/include/newlib -idirafter ${CMAKE_SOURCE_DIR}/user/napi/include
-  -O2 -g -Wall -Wextra -ffunction-sections -fdata-sections)
+set(STD_INCLUDES -isystem ${STD_DIR}/include/compiler -isystem ${STD_DIR}/include/newlib
+  -idirafter ${CMAKE_SOURCE_DIR}/user/napi/include)
+set(STD_OPTIONS -O2 -g -Wall -Wextra -ffunction-sections -fdata-sections)
+set(STD_CFLAGS --target=x86_64-unknown-elf -nostdinc ${STD_INCLUDES} ${STD_OPTIONS})
+set(STD_CXXFLAGS --target=x86_64-unknown-elf -nostdinc -isystem ${STD_DIR}/include/c++/v1 ${STD_INCLUDES}
+  ${STD_OPTIONS} -std=c++17 -fno-exceptions -D_GNU_SOURCE)
 file(GLOB STD_GLUE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/*.c)
 foreach(src ${STD_GLUE})
   get_filename_component(name ${src} NAME)
@@ -119,12 +122,16 @@ foreach(src ${STD_GLUE})
     DEPENDS ${src} ${STD_HEADERS_STAMP} DEPFILE ${out}.d VERBATIM)
   list(APPEND STD_MEMBERS ${out})
 endforeach()
-set(out ${STD_WORK}/members/cxx_support.cpp.o)
-add_custom_command(OUTPUT ${out}
-  COMMAND ${LLVM_BIN}/clang++ ${STD_CFLAGS} -isystem ${STD_DIR}/include/c++/v1 -std=c++17 -fno-exceptions -D_GNU_SOURCE
-          -MD -MF ${out}.d -c ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/support.cpp -o ${out}
-  DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/support.cpp ${STD_HEADERS_STAMP} DEPFILE ${out}.d VERBATIM)
-list(APPEND STD_MEMBERS ${out})
+# The C++ library pieces the libc++ headers leave to their library.
+file(GLOB STD_CXX CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/*.cpp)
+foreach(src ${STD_CXX})
+  get_filename_component(name ${src} NAME)
+  set(out ${STD_WORK}/members/cxx_${name}.o)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${LLVM_BIN}/clang++ ${STD_CXXFLAGS} -MD -MF ${out}.d -c ${src} -o ${out}
+    DEPENDS ${src} ${STD_HEADERS_STAMP} DEPFILE ${out}.d VERBATIM)
+  list(APPEND STD_MEMBERS ${out})
+endforeach()
 
 set(STD_ARCHIVE ${STD_DIR}/lib/libnorvane.a)
 add_custom_command(OUTPUT ${STD_ARCHIVE}
