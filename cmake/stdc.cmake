@@ -78,7 +78,7 @@ endforeach()
 # get the standard library's functions under the standard names.
 set(STD_RENAMES ${STD_WORK}/renames.txt)
 add_custom_command(OUTPUT ${STD_RENAMES}
-  COMMAND sh -c "${LLVM_BIN}/llvm-nm --defined-only -g -j $0 $1 | sed 's/.*/& __napi_&/' > $2"
+  COMMAND sh -c "${LLVM_BIN}/llvm-nm --defined-only -g -j $0 $1 | sed -n '/^[^:]\\{1,\\}$/s/.*/& __napi_&/p' > $2"
           ${CMAKE_BINARY_DIR}/rt/rtcore.cpp.o ${CMAKE_BINARY_DIR}/rt/charclass.cpp.o ${STD_RENAMES}
   DEPENDS ${CMAKE_BINARY_DIR}/rt/rtcore.cpp.o ${CMAKE_BINARY_DIR}/rt/charclass.cpp.o
   VERBATIM)
@@ -142,5 +142,6 @@ add_custom_command(OUTPUT ${STD_ARCHIVE}
   DEPENDS ${STD_MEMBERS} ${NEWLIB_LIB}/libc.a ${NEWLIB_LIB}/libm.a
   COMMENT "standard environment libraries"
   VERBATIM)
-add_custom_target(stdc ALL DEPENDS ${STD_HEADERS_STAMP} ${STD_ARCHIVE} ${STD_TOOLS})
+set(STD_FILES ${STD_HEADERS_STAMP} ${STD_ARCHIVE} ${STD_TOOLS})
+add_custom_target(stdc ALL DEPENDS ${STD_FILES})
 add_dependencies(stdc kit)

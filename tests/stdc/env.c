@@ -99,7 +99,8 @@ static void files(void) {
     for (int i = 0; i < 100; i++) fprintf(f, "line %d\n", i);
     fclose(f);
     struct stat st;
-    printf("stat %d size %ld regular %d\n", stat("data.txt", &st), (long)st.st_size, S_ISREG(st.st_mode));
+    int r = stat("data.txt", &st);
+    printf("stat %d size %ld regular %d\n", r, (long)st.st_size, S_ISREG(st.st_mode));
     f = fopen("data.txt", "r+");
     char line[64];
     fseek(f, 7 * 50, SEEK_SET);
@@ -114,10 +115,13 @@ static void files(void) {
     line[got] = 0;
     printf("read %zu: %.4s, eof %d\n", got, line, feof(f));
     fclose(f);
-    printf("rename %d, remove %d, gone %d\n", rename("data.txt", "moved.txt"), remove("moved.txt"),
-           fopen("moved.txt", "r") == NULL && errno == ENOENT);
+    int renamed = rename("data.txt", "moved.txt");
+    int removed = remove("moved.txt");
+    int gone = fopen("moved.txt", "r") == NULL && errno == ENOENT;
+    printf("rename %d, remove %d, gone %d\n", renamed, removed, gone);
     errno = 0;
-    printf("missing %d errno ENOENT %d\n", fopen("no/such/file", "r") == NULL, errno == ENOENT);
+    int missing = fopen("no/such/file", "r") == NULL;
+    printf("missing %d errno ENOENT %d\n", missing, errno == ENOENT);
 }
 
 int main(void) {

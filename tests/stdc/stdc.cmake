@@ -13,7 +13,7 @@ set(STDC_DIR ${CMAKE_CURRENT_LIST_DIR})
 # checks the arguments of the printf-style functions.
 guest_test(stdc.runtime_dynamic_cast cxx_dyncast.cpp FLAGS -Werror CHECK --out "ok\\n")
 guest_test(stdc.tls_refused tls_runtime.c CHECK --exit 1 --err-has "thread-local variables")
-add_test(NAME stdc.format_checked COMMAND python3 ${EXPECT} --exit 1 --err-count "-Wformat]=2"
+add_test(NAME stdc.format_checked COMMAND python3 ${EXPECT} --exit 1 "--err-count=-Wformat]=2"
   --cwd ${KIT_DIR} -- ${CMAKE_COMMAND} -E env ${KIT_ENV} ${KIT_DIR}/bin/trelk-c-tui -Werror
   ${STDC_DIR}/format_mismatch.c -o ${CMAKE_CURRENT_BINARY_DIR}/format_mismatch.elf)
 set_tests_properties(stdc.format_checked PROPERTIES RESOURCE_LOCK kit_driver_folder)
@@ -34,10 +34,14 @@ set(STD_BIN ${CMAKE_CURRENT_BINARY_DIR}/stdc)
 function(std_image name lang)
   cmake_parse_arguments(S "" "" "SOURCES;FLAGS" ${ARGN})
   set(img ${STD_BIN}/${name}.elf)
+  set(tool trelk-std-c++)
+  if(lang STREQUAL "c")
+    set(tool trelk-std-cc)
+  endif()
   add_custom_command(OUTPUT ${img}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_BIN}
-    COMMAND ${CMAKE_COMMAND} -E env ${KIT_ENV} ${KIT_DIR}/bin/trelk-std-${lang} ${S_FLAGS} ${S_SOURCES} -o ${img}
-    DEPENDS ${S_SOURCES} stdc
+    COMMAND ${CMAKE_COMMAND} -E env ${KIT_ENV} ${KIT_DIR}/bin/${tool} ${S_FLAGS} ${S_SOURCES} -o ${img}
+    DEPENDS ${S_SOURCES} stdc ${STD_FILES}
     COMMENT "standard image ${name}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${img})
