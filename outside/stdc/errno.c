@@ -18,10 +18,7 @@ int __nstd_errno(int linux_errno) {
 }
 
 long __nstd_result(uint64_t raw) {
-    int64_t r = (int64_t)raw;
-    if (r < 0 && r >= -4095) {
-        errno = __nstd_errno((int)-r);
-        return -1;
-    }
-    return (long)r;
+    if (!__nerr(raw)) return (long)raw;
+    errno = __nstd_errno((int)-(int64_t)raw);
+    return -1;
 }

@@ -36,7 +36,7 @@ int open(const char* path, int flags, ...) {
     return (int)NSTD_CALL(SYS_OPEN, path, linux_open_flags(flags), mode);
 }
 
-int close(int fd) { return (int)NSTD_CALL(SYS_CLOSE, fd, 0, 0); }
+int close(int fd) { return (int)NSTD_CALL(SYS_CLOSE, fd); }
 
 _READ_WRITE_RETURN_TYPE read(int fd, void* buf, size_t n) {
     struct piece p = {buf, n};

@@ -5,10 +5,10 @@
 #include <unistd.h>
 #include "glue.h"
 
-int unlink(const char* path) { return (int)NSTD_CALL(SYS_DELETEFILE, path, 0, 0); }
+int unlink(const char* path) { return (int)NSTD_CALL(SYS_DELETEFILE, path); }
 
 /* Never replaces an existing file: the new name taken is EEXIST. */
-int rename(const char* from, const char* to) { return (int)NSTD_CALL(SYS_RENAMEFILE, from, to, 0); }
+int rename(const char* from, const char* to) { return (int)NSTD_CALL(SYS_RENAMEFILE, from, to); }
 
 int link(const char* from, const char* to) {
     (void)from, (void)to;

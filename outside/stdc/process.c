@@ -9,7 +9,7 @@
 #define SELF_PID 1
 
 void _exit(int status) {
-    for (;;) enter_syscall(SYS_EXIT, (uint64_t)(int64_t)status, 0, 0, 0, 0, 0);
+    for (;;) __nsys(SYS_EXIT, (int64_t)status);
 }
 
 int getpid(void) { return SELF_PID; }
@@ -30,10 +30,10 @@ int kill(int pid, int sig) {
         errno = EINVAL;
         return -1;
     }
-    return (int)NSTD_CALL(SYS_KILLPROCESS, pid, 0, 0) < 0 ? -1 : 0;
+    return (int)NSTD_CALL(SYS_KILLPROCESS, pid) < 0 ? -1 : 0;
 }
 
-int fork(void) { return (int)NSTD_CALL(SYS_FORK, 0, 0, 0); }
+int fork(void) { return (int)NSTD_CALL(SYS_FORK); }
 
 int execve(const char* path, char* const argv[], char* const envp[]) {
     return (int)NSTD_CALL(SYS_EXECVE, path, argv, envp);

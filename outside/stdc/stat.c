@@ -41,17 +41,17 @@ static int convert(long r, const struct linux_stat* ls, struct stat* st) {
 
 int fstat(int fd, struct stat* st) {
     struct linux_stat ls;
-    return convert(NSTD_CALL(SYS_FSTAT, fd, &ls, 0), &ls, st);
+    return convert(NSTD_CALL(SYS_FSTAT, fd, &ls), &ls, st);
 }
 
 int stat(const char* path, struct stat* st) {
     struct linux_stat ls;
-    return convert(NSTD_CALL(SYS_STAT, path, &ls, 0), &ls, st);
+    return convert(NSTD_CALL(SYS_STAT, path, &ls), &ls, st);
 }
 
 int lstat(const char* path, struct stat* st) {
     struct linux_stat ls;
-    return convert(NSTD_CALL(SYS_LSTAT, path, &ls, 0), &ls, st);
+    return convert(NSTD_CALL(SYS_LSTAT, path, &ls), &ls, st);
 }
 
-int mkdir(const char* path, mode_t mode) { return (int)NSTD_CALL(SYS_MKDIR, path, mode, 0); }
+int mkdir(const char* path, mode_t mode) { return (int)NSTD_CALL(SYS_MKDIR, path, mode); }

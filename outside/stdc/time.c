@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include "glue.h"
 
-static uint64_t now_ms(void) { return enter_syscall(SYS_GETTIME, 0, 0, 0, 0, 0, 0); }
+static uint64_t now_ms(void) { return __nsys(SYS_GETTIME); }
 
 int gettimeofday(struct timeval* tv, void* tz) {
     (void)tz;
@@ -27,7 +27,7 @@ clock_t times(struct tms* t) {
     return ticks;
 }
 
-static void sleep_ms(uint64_t ms) { enter_syscall(SYS_SLEEP, ms, 0, 0, 0, 0, 0); }
+static void sleep_ms(uint64_t ms) { __nsys(SYS_SLEEP, ms); }
 
 int nanosleep(const struct timespec* want, struct timespec* left) {
     if (!want || want->tv_nsec < 0 || want->tv_nsec >= 1000000000 || want->tv_sec < 0) {

@@ -1,7 +1,7 @@
 // dynamic_cast and nothrow new in programs of the runtime's drivers: a table
 // of casts over single, multiple, virtual, ambiguous and private bases.
 #include <stddef.h>
-#include "check.h"
+#include "../common/check.h"
 
 namespace std {
 struct nothrow_t {
