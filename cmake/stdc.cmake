@@ -100,10 +100,10 @@ foreach(pair "rt/termentry.cpp.o;termentry.o" "outside/start.cpp.o;start.o")
     DEPENDS ${CMAKE_BINARY_DIR}/${from} ${STD_RENAMES} VERBATIM)
   list(APPEND STD_TOOLS ${STD_DIR}/lib/${to})
 endforeach()
-# From the allocator archive: the allocator, C++ support, the program entry the
-# start objects share (__nrt_main) and the constructor runner; exit, atexit,
-# errno and environ are the C library's here.
-foreach(name alloc cxxrt dyncast entry init)
+# From the allocator archive: the allocator and its thread flag, C++ support,
+# the program entry the start objects share (__nrt_main) and the constructor
+# runner; exit, atexit, errno and environ are the C library's here.
+foreach(name alloc threads cxxrt dyncast entry init)
   list(APPEND STD_MEMBERS ${CMAKE_BINARY_DIR}/outside/${name}.cpp.o)
 endforeach()
 
