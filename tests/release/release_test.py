@@ -29,6 +29,10 @@ LINUX_HAS = SHARED + ['bin/' + d for d in DRIVERS] + [
     'examples/project/CMakeLists.txt']
 WINDOWS_HAS = SHARED + [f'bin/{d}.exe' for d in DRIVERS] + [
     'licenses/mingw-w64-common.txt', 'licenses/gcc-mingw-w64-base.txt']
+STDC_COMMANDS = ['bin/trelk-std-cc', 'bin/trelk-std-c++']
+STDC_HAS = STDC_COMMANDS + ['stdc/lib/libnorvane.a', 'stdc/lib/libc.a', 'stdc/lib/termentry.o',
+                            'stdc/include/newlib/stdio.h', 'stdc/include/c++/v1/vector',
+                            'licenses/newlib-source.txt', 'licenses/libc++-19-dev.txt']
 # Never shipped: images, the driver's scratch folder, Linux programs in the
 # Windows kit and the reverse, build leftovers.
 LINUX_LACKS = [r'\.elf$', r'trelk-temp-out', r'\.exe$', r'CMakeFiles', r'^bin/windows']
@@ -82,10 +86,16 @@ def archives(a):
     windows = os.path.join(a.out, WINDOWS + '.zip')
     check('the Linux archive exists', os.path.exists(linux), linux)
     check('the Windows archive exists', os.path.exists(windows), windows)
+    linux_has, linux_run, windows_lacks = LINUX_HAS, ['bin/' + d for d in DRIVERS] + ['bin/norvane-run', 'bin/norvane-gdb'], WINDOWS_LACKS
+    if os.path.isdir(os.path.join(a.build, 'kit', 'stdc')):
+        # The standard environment, when the build made it: Linux only, with its licences.
+        linux_has = linux_has + STDC_HAS
+        linux_run = linux_run + STDC_COMMANDS
+        windows_lacks = windows_lacks + [r'^stdc/']
     if os.path.exists(linux):
-        check_archive(linux, LINUX, LINUX_HAS, LINUX_LACKS, ['bin/' + d for d in DRIVERS] + ['bin/norvane-run', 'bin/norvane-gdb'])
+        check_archive(linux, LINUX, linux_has, LINUX_LACKS, linux_run)
     if os.path.exists(windows):
-        check_archive(windows, WINDOWS, WINDOWS_HAS, WINDOWS_LACKS, [])
+        check_archive(windows, WINDOWS, WINDOWS_HAS, windows_lacks, [])
 
 
 def ccache_stats(env):
