@@ -39,7 +39,8 @@
 
 static const char compile_head[] = TRELK_COMPILER " --target=x86_64-unknown-elf ";
 static const char compile_options[] =
-    "-Wall -ffreestanding -fno-builtin -m64 " TRELK_STANDARD " -fno-stack-protector -fno-exceptions "
+    "-Wall -ffreestanding -fno-builtin -m64 " TRELK_STANDARD
+    " -fno-stack-protector -fno-exceptions "
     "-fshort-wchar -nostdinc -I ./include -Wno-writable-strings -D __NORVANE_OS__ -c ";
 static const char link_head[] = "lld -flavor gnu -m elf_x86_64 -Ttext=0x200000 ";
 static const char runtime_folder[] = TRELK_RUNTIME_FOLDER;
@@ -83,10 +84,11 @@ static const int MAX_AUTO_OBJECT_FILE_COUNT = 512;
 
 // An image as lld writes it begins with the ELF magic; only such a file is
 // removed as the stale output of a failed build.
-static const char image_magic[] = "\x7f" "ELF";
+static const char image_magic[] = "\177ELF";
 
 // Options that clang reads with the next argument as their value: the pair is
 // passed to every compile, the value never taken as an input.
+// clang-format off
 static const char* const options_with_value[] = {
     "-D", "-U", "-I", "-include", "-imacros", "-isystem", "-iquote", "-idirafter", "-iprefix",
     "-iwithprefix", "-iwithprefixbefore", "-isysroot", "-cxx-isystem", "-include-pch", "-ivfsoverlay",
@@ -94,6 +96,7 @@ static const char* const options_with_value[] = {
     "-Xanalyzer", "-mllvm", "-target", "-arch", "-F", "-B", "-L", "-l", "-T", "-u", "-z", "-e", "-A",
     "-working-directory", "-serialize-diagnostics", "-dependency-file", "-dependency-dot",
 };
+// clang-format on
 
 static char* compile_arg[MAX_ARGUMENT_COUNT];
 static int input_arg_count;
@@ -112,8 +115,7 @@ static char link_command[LINK_COMMAND_SIZE];
 // Messages
 
 // Writes one line "trelk: <message>" to standard error.
-static void report(const char* format, ...)
-{
+static void report(const char* format, ...) {
     char line[4096];
     va_list args;
     va_start(args, format);
@@ -124,8 +126,7 @@ static void report(const char* format, ...)
     host_write(stderr, line);
 }
 
-static void print_line(const char* line)
-{
+static void print_line(const char* line) {
     fputs(line, stdout);
     fputc('\n', stdout);
     fflush(stdout);
@@ -144,8 +145,7 @@ struct Command {
     const char* unpassable;  // an argument the command processor cannot pass
 };
 
-static void command_start(Command* command, char* buffer, size_t size)
-{
+static void command_start(Command* command, char* buffer, size_t size) {
     memset(buffer, 0, size);
     command->text = buffer;
     command->size = size;
@@ -154,19 +154,14 @@ static void command_start(Command* command, char* buffer, size_t size)
     command->unpassable = NULL;
 }
 
-static void command_add_char(Command* command, char c)
-{
-    if (command->length + 1 < command->size)
-        command->text[command->length] = c;
-    else
-        command->fits = false;
+static void command_add_char(Command* command, char c) {
+    if (command->length + 1 < command->size) command->text[command->length] = c;
+    else command->fits = false;
     command->length++;
 }
 
-static void command_add(Command* command, const char* text)
-{
-    for (; *text; text++)
-        command_add_char(command, *text);
+static void command_add(Command* command, const char* text) {
+    for (; *text; text++) command_add_char(command, *text);
 }
 
 #ifdef _WIN32
@@ -174,17 +169,13 @@ static void command_add(Command* command, const char* text)
 // cmd.exe: these characters are escaped with ^ so that cmd passes them on.
 static bool is_cmd_special(char c) { return c != 0 && strchr("()%!^\"<>&|", c) != NULL; }
 
-static void command_add_cmd_char(Command* command, char c)
-{
-    if (is_cmd_special(c))
-        command_add_char(command, '^');
+static void command_add_cmd_char(Command* command, char c) {
+    if (is_cmd_special(c)) command_add_char(command, '^');
     command_add_char(command, c);
 }
 
-static void command_add_backslashes(Command* command, size_t count)
-{
-    for (size_t i = 0; i < count; i++)
-        command_add_char(command, '\\');
+static void command_add_backslashes(Command* command, size_t count) {
+    for (size_t i = 0; i < count; i++) command_add_char(command, '\\');
 }
 
 // Adds one argument so that cmd.exe runs nothing of it and the program's
@@ -192,8 +183,7 @@ static void command_add_backslashes(Command* command, size_t count)
 // as it stands. Otherwise it is quoted (backslashes before a quote doubled,
 // inner quotes as \"), each % stands outside the quotes so that no %name% can
 // expand, and every cmd.exe special character gets a ^.
-static void command_add_arg(Command* command, const char* arg)
-{
+static void command_add_arg(Command* command, const char* arg) {
     if (strpbrk(arg, "\r\n")) {
         command->unpassable = arg;  // cmd.exe ends the command at a line break
         return;
@@ -230,30 +220,25 @@ static void command_add_arg(Command* command, const char* arg)
 #else
 
 // Characters that the POSIX shell takes as they stand in a word.
-static bool is_shell_plain(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || (c != 0 && strchr("@%+=:,./_-", c) != NULL);
+static bool is_shell_plain(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c != 0 && strchr("@%+=:,./_-", c) != NULL);
 }
 
 // Adds one argument so that the shell passes it on as exactly one word: a
 // plain argument as it stands, anything else in single quotes (a ' inside
 // becomes '\'').
-static void command_add_arg(Command* command, const char* arg)
-{
+static void command_add_arg(Command* command, const char* arg) {
     bool plain = *arg != 0;
-    for (const char* p = arg; *p && plain; p++)
-        plain = is_shell_plain(*p);
+    for (const char* p = arg; *p && plain; p++) plain = is_shell_plain(*p);
     if (plain) {
         command_add(command, arg);
         return;
     }
     command_add_char(command, '\'');
     for (const char* p = arg; *p; p++) {
-        if (*p == '\'')
-            command_add(command, "'\\''");
-        else
-            command_add_char(command, *p);
+        if (*p == '\'') command_add(command, "'\\''");
+        else command_add_char(command, *p);
     }
     command_add_char(command, '\'');
 }
@@ -263,16 +248,13 @@ static void command_add_arg(Command* command, const char* arg)
 // Adds a file name as one argument. clang and lld read an argument that
 // begins with @ as a file of further arguments, so such a name is written
 // ./@name, which names the same file (the quoting may start after the ./).
-static void command_add_path(Command* command, const char* path)
-{
-    if (path[0] == '@')
-        command_add(command, "./");
+static void command_add_path(Command* command, const char* path) {
+    if (path[0] == '@') command_add(command, "./");
     command_add_arg(command, path);
 }
 
 // Runs one command line through the host's command processor; its exit status.
-static int run_command(const char* command)
-{
+static int run_command(const char* command) {
     fflush(stdout);
     return host_system(command);
 }
@@ -280,33 +262,27 @@ static int run_command(const char* command)
 // ---------------------------------------------------------------------------
 // Runtime object discovery
 
-static bool has_suffix(const char* str, const char* suffix)
-{
+static bool has_suffix(const char* str, const char* suffix) {
     size_t length = strlen(str), suffix_length = strlen(suffix);
     return length >= suffix_length && memcmp(str + length - suffix_length, suffix, suffix_length) == 0;
 }
 
 // The start objects, named on the link command in their own place.
-static bool should_skip_object_file(const char* path)
-{
-    return strcmp(path, "start.cpp.o") == 0 || strcmp(path, "termentry.cpp.o") == 0
-        || has_suffix(path, "/start.cpp.o") || has_suffix(path, "/termentry.cpp.o")
-        || has_suffix(path, "\\start.cpp.o") || has_suffix(path, "\\termentry.cpp.o");
+static bool should_skip_object_file(const char* path) {
+    return strcmp(path, "start.cpp.o") == 0 || strcmp(path, "termentry.cpp.o") == 0 ||
+           has_suffix(path, "/start.cpp.o") || has_suffix(path, "/termentry.cpp.o") ||
+           has_suffix(path, "\\start.cpp.o") || has_suffix(path, "\\termentry.cpp.o");
 }
 
-static void normalize_path_separator(char* path)
-{
+static void normalize_path_separator(char* path) {
     for (; *path; path++)
-        if (*path == '\\')
-            *path = '/';
+        if (*path == '\\') *path = '/';
 }
 
 // Appends the path to the list while there is room; files past the last entry
 // are left out.
-static void add_object_file(const char* path)
-{
-    if (auto_object_file_count >= MAX_AUTO_OBJECT_FILE_COUNT)
-        return;
+static void add_object_file(const char* path) {
+    if (auto_object_file_count >= MAX_AUTO_OBJECT_FILE_COUNT) return;
     size_t length = strlen(path);
     if (length >= AUTO_OBJECT_PATH_SIZE) {
         char shown[WALK_PATH_SIZE];
@@ -323,15 +299,11 @@ static void add_object_file(const char* path)
     auto_object_file_count++;
 }
 
-static int compare_object_file_name(const void* a, const void* b)
-{
-    return strcmp((const char*)a, (const char*)b);
-}
+static int compare_object_file_name(const void* a, const void* b) { return strcmp((const char*)a, (const char*)b); }
 
 // Builds "<dir>\<name>" in a zero-filled buffer of WALK_PATH_SIZE bytes;
 // false, with a message, when it does not fit.
-static bool make_walk_path(char* buffer, const char* dir, const char* name)
-{
+static bool make_walk_path(char* buffer, const char* dir, const char* name) {
     memset(buffer, 0, WALK_PATH_SIZE);
     size_t dir_length = strlen(dir), name_length = strlen(name);
     if (dir_length + 1 + name_length >= WALK_PATH_SIZE) {
@@ -349,27 +321,19 @@ static bool make_walk_path(char* buffer, const char* dir, const char* name)
 }
 
 // Adds every object file in dir and the folders below it, depth first.
-static void collect_object_files_recursive(const char* dir)
-{
+static void collect_object_files_recursive(const char* dir) {
     char pattern[WALK_PATH_SIZE];
     char path[WALK_PATH_SIZE];
-    if (!make_walk_path(pattern, dir, "*"))
-        return;
+    if (!make_walk_path(pattern, dir, "*")) return;
     host_find_data entry;
     intptr_t search = host_find_first(pattern, &entry);
-    if (search == -1)
-        return;
+    if (search == -1) return;
     do {
-        if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0)
-            continue;
-        if (!make_walk_path(path, dir, entry.name))
-            break;
-        if (entry.attrib & HOST_FOLDER_ATTRIBUTE)
-            collect_object_files_recursive(path);
-        else if (has_suffix(path, ".o") && !should_skip_object_file(path))
-            add_object_file(path);
-        if (auto_object_walk_failed)
-            break;
+        if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
+        if (!make_walk_path(path, dir, entry.name)) break;
+        if (entry.attrib & HOST_FOLDER_ATTRIBUTE) collect_object_files_recursive(path);
+        else if (has_suffix(path, ".o") && !should_skip_object_file(path)) add_object_file(path);
+        if (auto_object_walk_failed) break;
     } while (host_find_next(search, &entry) == 0);
     host_find_close(search);
 }
@@ -379,35 +343,29 @@ static void collect_object_files_recursive(const char* dir)
 
 // Where the base name of path begins: after the last separator, or at the
 // first character when the only separator (if any) is the first character.
-static const char* file_name_start(const char* path)
-{
+static const char* file_name_start(const char* path) {
     const char* p = path + strlen(path);
-    if (p == path)
-        return path;
-    do
-        p--;
+    if (p == path) return path;
+    do p--;
     while (p > path && *p != '\\' && *p != '/');
     return p > path ? p + 1 : path;
 }
 
 // Writes the base name of path into dest, without a terminator: the caller
 // passes a zero-filled buffer large enough for it.
-static void get_file_name(char* dest, char* path)
-{
+static void get_file_name(char* dest, char* path) {
     const char* start = file_name_start(path);
     memcpy(dest, start, strlen(start));
 }
 
-static int create_dir(const char* name)
-{
+static int create_dir(const char* name) {
     char command[FOLDER_COMMAND_SIZE];
     memset(command, 0, sizeof command);
     snprintf(command, sizeof command, "mkdir %s", name);
     return run_command(command);
 }
 
-static void delete_dir(const char* name)
-{
+static void delete_dir(const char* name) {
     char command[FOLDER_COMMAND_SIZE];
     memset(command, 0, sizeof command);
     snprintf(command, sizeof command, "rmdir %s /s /q", name);
@@ -415,8 +373,7 @@ static void delete_dir(const char* name)
 }
 
 // A heap copy of text, or NULL with a message when memory runs out.
-static char* copy_text(const char* text, const char* what)
-{
+static char* copy_text(const char* text, const char* what) {
     size_t size = strlen(text) + 1;
     char* copy = (char*)malloc(size);
     if (!copy) {
@@ -427,43 +384,36 @@ static char* copy_text(const char* text, const char* what)
     return copy;
 }
 
-static bool takes_value(const char* option)
-{
+static bool takes_value(const char* option) {
     for (const char* known : options_with_value)
-        if (strcmp(option, known) == 0)
-            return true;
+        if (strcmp(option, known) == 0) return true;
     return false;
 }
 
 // Copies argv[i] into the next option slot.
-static bool add_option(char** argv, int i)
-{
+static bool add_option(char** argv, int i) {
     if (input_arg_count == MAX_ARGUMENT_COUNT) {
         report("too many options: at most %d", MAX_ARGUMENT_COUNT);
         return false;
     }
     compile_arg[input_arg_count] = copy_text(argv[i], "option");
-    if (!compile_arg[input_arg_count])
-        return false;
+    if (!compile_arg[input_arg_count]) return false;
     input_arg_count++;
     return true;
 }
 
 // Reads "[options] inputs separator output" into the driver's tables. An
 // option that takes a separate value brings the next argument with it.
-static bool read_command_line(int argc, char** argv)
-{
+static bool read_command_line(int argc, char** argv) {
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i++) {
-        if (!add_option(argv, i))
-            return false;
+        if (!add_option(argv, i)) return false;
         if (takes_value(argv[i])) {
             if (i + 1 == argc) {
                 report("option %s needs a value after it", argv[i]);
                 return false;
             }
-            if (!add_option(argv, ++i))
-                return false;
+            if (!add_option(argv, ++i)) return false;
         }
     }
     for (; i < argc && argv[i][0] != '-'; i++) {
@@ -472,8 +422,7 @@ static bool read_command_line(int argc, char** argv)
             return false;
         }
         input_file_name[input_file_count] = copy_text(argv[i], "input");
-        if (!input_file_name[input_file_count])
-            return false;
+        if (!input_file_name[input_file_count]) return false;
         input_file_count++;
     }
     if (i + 1 >= argc) {
@@ -492,27 +441,29 @@ static bool read_command_line(int argc, char** argv)
 
 // The driver names ./include and the runtime folder relative to the current
 // folder, and makes and removes the temporary folder there itself.
-static bool check_folders()
-{
+static bool check_folders() {
     const char* needed[] = {"./include", runtime_folder};
     for (const char* folder : needed) {
         if (!host_is_folder(folder)) {
-            report("no folder %s here: run the driver from the kit folder (the one that holds include, "
-                   "obj-tui and obj-gui)", folder);
+            report(
+                "no folder %s here: run the driver from the kit folder (the one that holds include, "
+                "obj-tui and obj-gui)",
+                folder);
             return false;
         }
     }
     if (host_exists(temp_folder)) {
-        report("%s already exists here and is not the driver's: move or remove it (the driver makes it "
-               "for a build and removes it afterwards)", temp_folder);
+        report(
+            "%s already exists here and is not the driver's: move or remove it (the driver makes it "
+            "for a build and removes it afterwards)",
+            temp_folder);
         return false;
     }
     return true;
 }
 
 // Builds the compile command of input j into buffer (COMPILE_COMMAND_SIZE bytes).
-static bool make_compile_command(char* buffer, int j)
-{
+static bool make_compile_command(char* buffer, int j) {
     Command command;
     command_start(&command, buffer, COMPILE_COMMAND_SIZE);
     command_add(&command, compile_head);
@@ -537,8 +488,7 @@ static bool make_compile_command(char* buffer, int j)
 }
 
 // Makes the object path of every input and checks that every compile command fits.
-static bool prepare_compiles()
-{
+static bool prepare_compiles() {
     char base[NAME_SIZE];
     char object[NAME_SIZE];
     char compile[COMPILE_COMMAND_SIZE];
@@ -563,19 +513,16 @@ static bool prepare_compiles()
         strcat(object, base);
         strcat(object, object_suffix);
         object_file_name[j] = copy_text(object, "object path");
-        if (!object_file_name[j] || !make_compile_command(compile, j))
-            return false;
+        if (!object_file_name[j] || !make_compile_command(compile, j)) return false;
     }
     return true;
 }
 
 // Finds the runtime objects and builds the link command.
-static bool prepare_link()
-{
+static bool prepare_link() {
     auto_object_file_count = 0;
     collect_object_files_recursive(runtime_folder);
-    if (auto_object_walk_failed)
-        return false;
+    if (auto_object_walk_failed) return false;
     qsort(auto_object_file_list, auto_object_file_count, AUTO_OBJECT_PATH_SIZE, compare_object_file_name);
 
     Command command;
@@ -598,8 +545,7 @@ static bool prepare_link()
         return false;
     }
     if (!command.fits) {
-        report("link command too long (%lu characters, at most %d)", (unsigned long)command.length,
-               LINK_COMMAND_LIMIT);
+        report("link command too long (%lu characters, at most %d)", (unsigned long)command.length, LINK_COMMAND_LIMIT);
         return false;
     }
     return true;
@@ -608,41 +554,33 @@ static bool prepare_link()
 // Removes an image left at the output path by an earlier build, so that a
 // build that did not finish leaves none to run by mistake. Any other file
 // there (a source given as the output, say) is kept.
-static void remove_stale_output()
-{
-    if (host_file_begins_with(output_file_name, image_magic, strlen(image_magic)))
-        host_remove_file(output_file_name);
+static void remove_stale_output() {
+    if (host_file_begins_with(output_file_name, image_magic, strlen(image_magic))) host_remove_file(output_file_name);
 }
 
 // Runs the build: every compile, then the link when all of them succeeded,
 // then the removal of the temporary folder. Ctrl-C stops it after the running
 // command. Returns the exit status.
-static int build()
-{
+static int build() {
     char compile[COMPILE_COMMAND_SIZE];
     host_catch_interrupt();
-    if (create_dir(temp_folder) != 0)
-        return EXIT_BUILD_FAILED;
+    if (create_dir(temp_folder) != 0) return EXIT_BUILD_FAILED;
     int status = 0;
     for (int j = 0; j < input_file_count && !host_interrupted(); j++) {
         make_compile_command(compile, j);
-        if (run_command(compile) != 0)
-            status = EXIT_BUILD_FAILED;
+        if (run_command(compile) != 0) status = EXIT_BUILD_FAILED;
     }
     bool linked = false;
     if (status == 0 && !host_interrupted()) {
         linked = run_command(link_command) == 0;
-        if (!linked)
-            status = EXIT_BUILD_FAILED;
+        if (!linked) status = EXIT_BUILD_FAILED;
     }
     delete_dir(temp_folder);
-    if (!linked)
-        remove_stale_output();
+    if (!linked) remove_stale_output();
     return host_interrupted() ? EXIT_INTERRUPTED : status;
 }
 
-static int trelk(int argc, char** argv)
-{
+static int trelk(int argc, char** argv) {
     if (argc <= 1) {
         print_line(product_line);
         print_line(copyright_line);
@@ -664,13 +602,9 @@ static int trelk(int argc, char** argv)
 }
 
 #ifdef _WIN32
-int wmain(int argc, wchar_t** argv)
-{
-    return trelk(argc, host_utf8_arguments(argc, argv));
-}
+int wmain(int argc, wchar_t** argv) { return trelk(argc, host_utf8_arguments(argc, argv)); }
 #else
-int main(int argc, char** argv, char** envp)
-{
+int main(int argc, char** argv, char** envp) {
     (void)envp;
     return trelk(argc, argv);
 }

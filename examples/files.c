@@ -23,8 +23,8 @@ static int list(char* folder) {
     static const char* kinds[] = {"other", "file", "folder", "link"};
     UINT32 i;
     for (i = 0; i < got; i++)
-        napi_Printf("%-6s %10lu  %s\n", kinds[nodes[i].filetype < 4 ? nodes[i].filetype : 0],
-                    nodes[i].length, nodes[i].filename);
+        napi_Printf("%-6s %10lu  %s\n", kinds[nodes[i].filetype < 4 ? nodes[i].filetype : 0], nodes[i].length,
+                    nodes[i].filename);
     free(nodes);
     return 0;
 }

@@ -14,7 +14,8 @@ static const char* colour_name = "black";
 static int thick, drawing;
 static UINT32 last_x, last_y;
 
-static RightMenuItem brush_menu[] = {{ID_THIN, "Thin brush"}, {ID_THICK, "Thick brush"}, {ID_CLEAR, "Clear the canvas"}};
+static RightMenuItem brush_menu[] = {
+    {ID_THIN, "Thin brush"}, {ID_THICK, "Thick brush"}, {ID_CLEAR, "Clear the canvas"}};
 
 static const char logo_svg[] =
     "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 40'>"
@@ -68,7 +69,8 @@ static void stroke_to(UINT32 x, UINT32 y) {
     /* Dabs along the segment from the last point. */
     int dx = (int)x - (int)last_x, dy = (int)y - (int)last_y;
     int steps = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy) ? (dx < 0 ? -dx : dx) : (dy < 0 ? -dy : dy);
-    for (int i = 1; i <= steps; i++) dab((UINT32)((int)last_x + dx * i / steps), (UINT32)((int)last_y + dy * i / steps));
+    for (int i = 1; i <= steps; i++)
+        dab((UINT32)((int)last_x + dx * i / steps), (UINT32)((int)last_y + dy * i / steps));
     napi_RefreshWindow(win);
     last_x = x, last_y = y;
 }
@@ -78,9 +80,13 @@ static void pick(UINT64 id) {
         UINT64 id;
         UINT8 r, g, b;
         const char* name;
-    } colours[] = {{ID_BLACK, 20, 20, 20, "black"}, {ID_RED, 214, 40, 40, "red"}, {ID_BLUE, 42, 111, 219, "blue"}, {ID_GREEN, 42, 157, 63, "green"}};
+    } colours[] = {{ID_BLACK, 20, 20, 20, "black"},
+                   {ID_RED, 214, 40, 40, "red"},
+                   {ID_BLUE, 42, 111, 219, "blue"},
+                   {ID_GREEN, 42, 157, 63, "green"}};
     for (unsigned i = 0; i < sizeof colours / sizeof colours[0]; i++)
-        if (colours[i].id == id) colour = toRGB(colours[i].r, colours[i].g, colours[i].b), colour_name = colours[i].name;
+        if (colours[i].id == id)
+            colour = toRGB(colours[i].r, colours[i].g, colours[i].b), colour_name = colours[i].name;
 }
 
 static void processor(UINT64 msg, UINT64 handle, UINT64 value) {
@@ -117,7 +123,7 @@ int main(void) {
     napi_CreateWindow(&win, &nw);
     colour = toRGB(20, 20, 20);
     napi_RegisterRightButtonMenu(win, brush_menu, sizeof brush_menu / sizeof brush_menu[0]);
-    SetMsgPrcor(win, processor);  /* its first messages draw the window */
+    SetMsgPrcor(win, processor); /* its first messages draw the window */
     while (!closed) napi_Sleep(20);
     return 0;
 }

@@ -23,10 +23,7 @@
 NAPI_EXTERN_C_BEGIN
 
 /* Kind of a node; stored in 4 bytes. */
-typedef enum napi_XmlNodeType {
-    NAPI_XML_NODE_ELEMENT = 1,
-    NAPI_XML_NODE_TEXT = 2
-} napi_XmlNodeType;
+typedef enum napi_XmlNodeType { NAPI_XML_NODE_ELEMENT = 1, NAPI_XML_NODE_TEXT = 2 } napi_XmlNodeType;
 
 /* One attribute of an element, in document order. */
 typedef struct napi_XmlAttribute {
@@ -38,10 +35,10 @@ typedef struct napi_XmlAttribute {
 /* One node. Elements have a name, attributes and children; text nodes have text. */
 typedef struct napi_XmlNode {
     napi_XmlNodeType type;
-    char* name;                     /* element name, or null for a text node */
-    char* text;                     /* text node's characters, or null for an element */
-    napi_XmlAttribute* attributes;  /* first attribute, or null */
-    struct napi_XmlNode* parent;    /* containing element; null for the root */
+    char* name;                    /* element name, or null for a text node */
+    char* text;                    /* text node's characters, or null for an element */
+    napi_XmlAttribute* attributes; /* first attribute, or null */
+    struct napi_XmlNode* parent;   /* containing element; null for the root */
     struct napi_XmlNode* firstChild;
     struct napi_XmlNode* lastChild; /* null exactly when firstChild is null */
     struct napi_XmlNode* nextSibling;
@@ -55,11 +52,11 @@ typedef struct napi_XmlTree {
 /* Results of napi_parseXml. */
 typedef enum napi_XmlParseResult {
     NAPI_XML_PARSE_OK = 0,
-    NAPI_XML_PARSE_INVALID_PARAM = 1,    /* null text or null tree record */
-    NAPI_XML_PARSE_NO_MEMORY = 2,        /* an allocation failed */
-    NAPI_XML_PARSE_SYNTAX_ERROR = 3,     /* the text is not well formed for this reader */
-    NAPI_XML_PARSE_MISMATCH_TAG = 4,     /* a closing tag names another element */
-    NAPI_XML_PARSE_TRAILING_CONTENT = 5  /* more than comments, instructions, declarations after the root */
+    NAPI_XML_PARSE_INVALID_PARAM = 1,   /* null text or null tree record */
+    NAPI_XML_PARSE_NO_MEMORY = 2,       /* an allocation failed */
+    NAPI_XML_PARSE_SYNTAX_ERROR = 3,    /* the text is not well formed for this reader */
+    NAPI_XML_PARSE_MISMATCH_TAG = 4,    /* a closing tag names another element */
+    NAPI_XML_PARSE_TRAILING_CONTENT = 5 /* more than comments, instructions, declarations after the root */
 } napi_XmlParseResult;
 
 NAPI_LAYOUT(sizeof(napi_XmlNodeType) == 4, "napi_XmlNodeType is 4 bytes");

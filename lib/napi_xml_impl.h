@@ -436,12 +436,8 @@ int napi_parseXml(const char* xmlText, napi_XmlTree* outTree) {
 
 const char* napi_describeXmlResult(int result) {
     static const char* const texts[] = {
-        "ok",
-        "invalid parameter (null text or tree)",
-        "out of memory",
-        "syntax error",
-        "closing tag names another element",
-        "content after the root element",
+        "ok",           "invalid parameter (null text or tree)", "out of memory",
+        "syntax error", "closing tag names another element",     "content after the root element",
     };
     if (result < 0 || result >= (int)(sizeof texts / sizeof texts[0])) return "unknown result";
     return texts[result];
@@ -459,8 +455,8 @@ static const struct napi_XmlEntity {
 
 /* Characters XML allows in a document. */
 static int napi_xmlIsChar(unsigned long c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-        || (c >= 0x10000 && c <= 0x10FFFF);
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 /* Reads the reference at p (just after '&') into its UTF-8 bytes. Returns the
@@ -488,7 +484,7 @@ static size_t napi_xmlReadReference(const char* p, char bytes[4], size_t* count)
         else if (base == 16 && *q >= 'a' && *q <= 'f') d = *q - 'a' + 10;
         else if (base == 16 && *q >= 'A' && *q <= 'F') d = *q - 'A' + 10;
         else break;
-        if (c <= 0x10FFFF) c = c * (unsigned long)base + (unsigned long)d;  /* stops growing once too large */
+        if (c <= 0x10FFFF) c = c * (unsigned long)base + (unsigned long)d; /* stops growing once too large */
     }
     if (i == 0 || *q != ';' || !napi_xmlIsChar(c)) return 0;
     if (c < 0x80) {

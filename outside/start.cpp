@@ -7,7 +7,7 @@
 __asm__(
     ".text\n"
     ".globl napi_window_start\n"
-    ".globl _start\n"  /* the linker's default entry name: the image's ELF entry is set */
+    ".globl _start\n" /* the linker's default entry name: the image's ELF entry is set */
     ".type napi_window_start,@function\n"
     "napi_window_start:\n"
     "_start:\n"

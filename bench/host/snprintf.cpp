@@ -32,8 +32,14 @@ const char* words[N];
 
 // Values of every magnitude, the same on every run.
 void fill() {
-    static const char* const pool[] = {"a", "key", "value", "Norvane", "application kit",
-                                       "a longer string of forty-odd characters..", "/apps/system/shell.elf", ""};
+    static const char* const pool[] = {"a",
+                                       "key",
+                                       "value",
+                                       "Norvane",
+                                       "application kit",
+                                       "a longer string of forty-odd characters..",
+                                       "/apps/system/shell.elf",
+                                       ""};
     uint64_t x = 88172645463325252ull;
     for (int i = 0; i < N; i++) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
@@ -53,8 +59,8 @@ void BM_integers(benchmark::State& st, SnprintfFn fn) {
     int i = 0;
     for (auto _ : st) {
         int k = i++ & (N - 1);
-        benchmark::DoNotOptimize(fn(buf, sizeof buf, "%d %u %x|%08X %-6ld %+d %lu %o %5d %zu", ints[k],
-                                    uints[k], uints[k], uints[(k + 1) & (N - 1)], longs[k], ints[(k + 7) & (N - 1)],
+        benchmark::DoNotOptimize(fn(buf, sizeof buf, "%d %u %x|%08X %-6ld %+d %lu %o %5d %zu", ints[k], uints[k],
+                                    uints[k], uints[(k + 1) & (N - 1)], longs[k], ints[(k + 7) & (N - 1)],
                                     (unsigned long)longs[(k + 3) & (N - 1)], uints[k] & 0xffff, ints[k] % 1000,
                                     (size_t)k));
         benchmark::ClobberMemory();

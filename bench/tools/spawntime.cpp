@@ -36,8 +36,10 @@ struct Case {
 };
 
 [[noreturn]] void usage(const char* why) {
-    fprintf(stderr, "spawntime: %s\nusage: spawntime [--warmup N] [--runs N] [--stdout FILE] [--cwd DIR] "
-                    "--case NAME CMD ARG... [--then CMD ARG...] [--case NAME ...]\n", why);
+    fprintf(stderr,
+            "spawntime: %s\nusage: spawntime [--warmup N] [--runs N] [--stdout FILE] [--cwd DIR] "
+            "--case NAME CMD ARG... [--then CMD ARG...] [--case NAME ...]\n",
+            why);
     exit(2);
 }
 
@@ -64,8 +66,7 @@ bool run(const Case& c, const Command& cmd, const char* out_path, long long* cpu
     }
     int status;
     rusage ru;
-    while (wait4(pid, &status, 0, &ru) < 0) {
-    }
+    while (wait4(pid, &status, 0, &ru) < 0) {}
     *cpu += ns(ru.ru_utime) + ns(ru.ru_stime);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         fprintf(stderr, "spawntime: case %s: %s ended with %s %d\n", c.name.c_str(), cmd[0],

@@ -6,27 +6,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool host_exists(const char* path)
-{
+bool host_exists(const char* path) {
     struct stat st;
     return lstat(path, &st) == 0;
 }
 
-bool host_is_folder(const char* path)
-{
+bool host_is_folder(const char* path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool host_file_begins_with(const char* path, const char* head, size_t size)
-{
+bool host_file_begins_with(const char* path, const char* head, size_t size) {
     int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct stat st;
     char buffer[64];
-    bool begins = size <= sizeof buffer && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
-               && read(fd, buffer, size) == (ssize_t)size && memcmp(buffer, head, size) == 0;
+    bool begins = size <= sizeof buffer && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                  read(fd, buffer, size) == (ssize_t)size && memcmp(buffer, head, size) == 0;
     close(fd);
     return begins;
 }

@@ -20,18 +20,15 @@ struct Search {
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // Reads entries until one matches the search's name pattern and fills data.
-bool next_entry(Search* search, host_find_data* data)
-{
+bool next_entry(Search* search, host_find_data* data) {
     for (;;) {
         errno = 0;
         dirent* entry = readdir(search->dir);
         if (!entry) {
-            if (errno == 0)
-                errno = ENOENT;
+            if (errno == 0) errno = ENOENT;
             return false;
         }
-        if (fnmatch(search->name_pattern, entry->d_name, 0) != 0)
-            continue;
+        if (fnmatch(search->name_pattern, entry->d_name, 0) != 0) continue;
         memset(data, 0, sizeof *data);
         strncpy(data->name, entry->d_name, sizeof data->name - 1);
         struct stat st;
@@ -44,12 +41,10 @@ bool next_entry(Search* search, host_find_data* data)
 
 }  // namespace
 
-intptr_t host_find_first(const char* pattern, host_find_data* data)
-{
+intptr_t host_find_first(const char* pattern, host_find_data* data) {
     size_t length = strlen(pattern);
     size_t split = length;
-    while (split > 0 && !is_separator(pattern[split - 1]))
-        split--;
+    while (split > 0 && !is_separator(pattern[split - 1])) split--;
     // split is 0 (no folder: the current one) or just past the last separator.
     char* folder = (char*)malloc(split + 2);
     Search* search = (Search*)malloc(sizeof(Search));
@@ -69,15 +64,13 @@ intptr_t host_find_first(const char* pattern, host_find_data* data)
         memcpy(folder, pattern, split - 1);
         folder[split - 1] = 0;
         for (char* p = folder; *p; p++)
-            if (*p == '\\')
-                *p = '/';
+            if (*p == '\\') *p = '/';
     }
     search->dir = opendir(folder);
     search->name_pattern = name_pattern;
     if (!search->dir || !next_entry(search, data)) {
         int saved = errno;
-        if (search->dir)
-            closedir(search->dir);
+        if (search->dir) closedir(search->dir);
         free(name_pattern);
         free(search);
         free(folder);
@@ -88,8 +81,7 @@ intptr_t host_find_first(const char* pattern, host_find_data* data)
     return (intptr_t)search;
 }
 
-int host_find_next(intptr_t handle, host_find_data* data)
-{
+int host_find_next(intptr_t handle, host_find_data* data) {
     if (handle == -1 || handle == 0) {
         errno = EINVAL;
         return -1;
@@ -97,8 +89,7 @@ int host_find_next(intptr_t handle, host_find_data* data)
     return next_entry((Search*)handle, data) ? 0 : -1;
 }
 
-int host_find_close(intptr_t handle)
-{
+int host_find_close(intptr_t handle) {
     if (handle == -1 || handle == 0) {
         errno = EINVAL;
         return -1;

@@ -15,17 +15,14 @@ const int control_c_exit = (int)0xC000013A;
 
 volatile LONG interrupted;
 
-BOOL WINAPI note_interrupt(DWORD event)
-{
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-        return FALSE;
+BOOL WINAPI note_interrupt(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     InterlockedExchange(&interrupted, 1);
     return TRUE;
 }
 
 // A heap copy of text in UTF-16, or NULL.
-wchar_t* to_wide(const char* text)
-{
+wchar_t* to_wide(const char* text) {
     int count = MultiByteToWideChar(CP_UTF8, 0, text, -1, NULL, 0);
     wchar_t* wide = count > 0 ? (wchar_t*)malloc(count * sizeof(wchar_t)) : NULL;
     if (wide && MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, count) != count) {
@@ -36,8 +33,7 @@ wchar_t* to_wide(const char* text)
 }
 
 // A heap copy of text in UTF-8, or NULL.
-char* to_utf8(const wchar_t* text)
-{
+char* to_utf8(const wchar_t* text) {
     int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, NULL, 0, NULL, NULL);
     char* utf8 = size > 0 ? (char*)malloc(size) : NULL;
     if (utf8 && WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, size, NULL, NULL) != size) {
@@ -47,16 +43,14 @@ char* to_utf8(const wchar_t* text)
     return utf8;
 }
 
-DWORD attributes(const char* path)
-{
+DWORD attributes(const char* path) {
     wchar_t* wide = to_wide(path);
     DWORD found = wide ? GetFileAttributesW(wide) : INVALID_FILE_ATTRIBUTES;
     free(wide);
     return found;
 }
 
-void fill(host_find_data* data, const _wfinddata64i32_t* entry)
-{
+void fill(host_find_data* data, const _wfinddata64i32_t* entry) {
     memset(data, 0, sizeof *data);
     data->attrib = entry->attrib & _A_SUBDIR ? HOST_FOLDER_ATTRIBUTE : 0;
     WideCharToMultiByte(CP_UTF8, 0, entry->name, -1, data->name, sizeof data->name - 1, NULL, NULL);
@@ -64,12 +58,10 @@ void fill(host_find_data* data, const _wfinddata64i32_t* entry)
 
 }  // namespace
 
-char** host_utf8_arguments(int argc, wchar_t** wargv)
-{
+char** host_utf8_arguments(int argc, wchar_t** wargv) {
     char** argv = (char**)calloc(argc + 1, sizeof(char*));
     for (int i = 0; argv && i < argc; i++)
-        if (!(argv[i] = to_utf8(wargv[i])))
-            argv = NULL;
+        if (!(argv[i] = to_utf8(wargv[i]))) argv = NULL;
     if (!argv) {
         fputs("trelk: out of memory reading the command line\n", stderr);
         exit(2);
@@ -77,45 +69,36 @@ char** host_utf8_arguments(int argc, wchar_t** wargv)
     return argv;
 }
 
-intptr_t host_find_first(const char* pattern, host_find_data* data)
-{
+intptr_t host_find_first(const char* pattern, host_find_data* data) {
     wchar_t* wide = to_wide(pattern);
-    if (!wide)
-        return -1;
+    if (!wide) return -1;
     _wfinddata64i32_t entry;
     intptr_t handle = _wfindfirst64i32(wide, &entry);
     free(wide);
-    if (handle != -1)
-        fill(data, &entry);
+    if (handle != -1) fill(data, &entry);
     return handle;
 }
 
-int host_find_next(intptr_t handle, host_find_data* data)
-{
+int host_find_next(intptr_t handle, host_find_data* data) {
     _wfinddata64i32_t entry;
-    if (_wfindnext64i32(handle, &entry) != 0)
-        return -1;
+    if (_wfindnext64i32(handle, &entry) != 0) return -1;
     fill(data, &entry);
     return 0;
 }
 
 int host_find_close(intptr_t handle) { return _findclose(handle); }
 
-int host_system(const char* command)
-{
+int host_system(const char* command) {
     wchar_t* wide = to_wide(command);
-    if (!wide)
-        return -1;
+    if (!wide) return -1;
     fflush(stdout);
     fflush(stderr);
     int status = _wsystem(wide);
     free(wide);
-    if (status == control_c_exit)
-        InterlockedExchange(&interrupted, 1);
+    if (status == control_c_exit) InterlockedExchange(&interrupted, 1);
     // A command ended by Ctrl-C may return before the console's handler thread
     // has run: after a failed command, wait a moment for it so the build stops.
-    for (int i = 0; status != 0 && !interrupted && i < 20; i++)
-        Sleep(10);
+    for (int i = 0; status != 0 && !interrupted && i < 20; i++) Sleep(10);
     return status;
 }
 
@@ -125,38 +108,33 @@ bool host_interrupted() { return interrupted != 0; }
 
 bool host_exists(const char* path) { return attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
-bool host_is_folder(const char* path)
-{
+bool host_is_folder(const char* path) {
     DWORD found = attributes(path);
     return found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool host_file_begins_with(const char* path, const char* head, size_t size)
-{
+bool host_file_begins_with(const char* path, const char* head, size_t size) {
     DWORD found = attributes(path);
     if (found == INVALID_FILE_ATTRIBUTES || (found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return false;
     wchar_t* wide = to_wide(path);
     FILE* f = wide ? _wfopen(wide, L"rb") : NULL;
     free(wide);
-    if (!f)
-        return false;
+    if (!f) return false;
     char buffer[64];
     bool begins = size <= sizeof buffer && fread(buffer, 1, size, f) == size && memcmp(buffer, head, size) == 0;
     fclose(f);
     return begins;
 }
 
-bool host_remove_file(const char* path)
-{
+bool host_remove_file(const char* path) {
     wchar_t* wide = to_wide(path);
     bool removed = wide && DeleteFileW(wide);
     free(wide);
     return removed;
 }
 
-void host_write(FILE* stream, const char* text)
-{
+void host_write(FILE* stream, const char* text) {
     HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode;
     wchar_t* wide = GetConsoleMode(handle, &mode) ? to_wide(text) : NULL;

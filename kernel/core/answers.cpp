@@ -52,4 +52,3 @@ bool add_answers(const char* text) {
     g_scripts[nr] = s;
     return true;
 }
-

@@ -53,15 +53,15 @@ namespace {
 // --- options ----------------------------------------------------------------
 
 struct Caps {
-    uint64_t mem = ~0ULL;  // bytes of address space per process (0: no cap); default: the machine's memory
-    uint64_t procs = 128;  // processes and threads of the run
-    uint64_t files = 1024; // open descriptors per process
-    uint64_t cpu = 600;    // seconds of processor time per process
+    uint64_t mem = ~0ULL;   // bytes of address space per process (0: no cap); default: the machine's memory
+    uint64_t procs = 128;   // processes and threads of the run
+    uint64_t files = 1024;  // open descriptors per process
+    uint64_t cpu = 600;     // seconds of processor time per process
 };
 Caps g_caps;
-bool g_unconfined;       // --unconfined
-bool g_inherited;        // --confined: started by a confined norvane-run of this run
-int g_env_fd = -1;       // --env-fd N: the program's environment
+bool g_unconfined;  // --unconfined
+bool g_inherited;   // --confined: started by a confined norvane-run of this run
+int g_env_fd = -1;  // --env-fd N: the program's environment
 std::vector<std::string> g_program_env;
 int g_serial_fd = -1, g_trace_fd = -1;
 
@@ -74,9 +74,21 @@ bool parse_size(const char* s, uint64_t* out) {
     int shift = 0;
     switch (*end) {
     case 0: break;
-    case 'K': case 'k': shift = 10; end++; break;
-    case 'M': case 'm': shift = 20; end++; break;
-    case 'G': case 'g': shift = 30; end++; break;
+    case 'K':
+    case 'k':
+        shift = 10;
+        end++;
+        break;
+    case 'M':
+    case 'm':
+        shift = 20;
+        end++;
+        break;
+    case 'G':
+    case 'g':
+        shift = 30;
+        end++;
+        break;
     default: return false;
     }
     if (*end || (shift && v > (~0ULL >> shift))) return false;
@@ -238,12 +250,16 @@ bool g_private_pts;  // a private pseudo-terminal instance on /dev/pts
 void make_mounts(const std::vector<std::string>& writable) {
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) missing("no private mounts");
     for (const std::string& w : writable)
-        if (mount(w.c_str(), w.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) missing("cannot bind the root folder");
-    if (!set_mount("/", AT_RECURSIVE, ATTR_RDONLY | ATTR_NOSUID, 0)) missing("cannot make the host's files read-only (mount_setattr, Linux 5.12)");
+        if (mount(w.c_str(), w.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            missing("cannot bind the root folder");
+    if (!set_mount("/", AT_RECURSIVE, ATTR_RDONLY | ATTR_NOSUID, 0))
+        missing("cannot make the host's files read-only (mount_setattr, Linux 5.12)");
     for (const std::string& w : writable)
-        if (!set_mount(w.c_str(), 0, ATTR_NOSUID | ATTR_NODEV | ATTR_NOEXEC, ATTR_RDONLY)) missing("cannot make the root folder writable");
+        if (!set_mount(w.c_str(), 0, ATTR_NOSUID | ATTR_NODEV | ATTR_NOEXEC, ATTR_RDONLY))
+            missing("cannot make the root folder writable");
     // The run's own terminals: the user's other terminals are not in this instance.
-    g_private_pts = mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC, "newinstance,ptmxmode=0666,mode=0620") == 0;
+    g_private_pts =
+        mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC, "newinstance,ptmxmode=0666,mode=0620") == 0;
 }
 
 void enter_namespaces(bool display) {
@@ -266,7 +282,9 @@ void enter_namespaces(bool display) {
 // Root keeps only what its file calls inside the root folder need; another
 // user keeps nothing of its namespace's capabilities.
 void drop_capabilities() {
-    uint64_t keep = getuid() == 0 ? (1ULL << CAP_CHOWN) | (1ULL << CAP_DAC_OVERRIDE) | (1ULL << CAP_FOWNER) | (1ULL << CAP_FSETID) : 0;
+    uint64_t keep = getuid() == 0
+                        ? (1ULL << CAP_CHOWN) | (1ULL << CAP_DAC_OVERRIDE) | (1ULL << CAP_FOWNER) | (1ULL << CAP_FSETID)
+                        : 0;
     for (int c = 0; c <= 63; c++)
         if (!(keep >> c & 1) && prctl(PR_CAPBSET_DROP, c, 0, 0, 0) != 0 && errno == EINVAL) break;
     prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
@@ -288,8 +306,8 @@ struct PathBeneath {
 static_assert(sizeof(RulesetAttr) == 24 && sizeof(PathBeneath) == 12, "Landlock records");
 
 constexpr uint64_t FS_EXECUTE = 1 << 0, FS_WRITE = 1 << 1, FS_READ = 1 << 2, FS_READ_DIR = 1 << 3,
-                   FS_REMOVE_DIR = 1 << 4, FS_REMOVE_FILE = 1 << 5, FS_MAKE_CHAR = 1 << 6,
-                   FS_MAKE_BLOCK = 1 << 11, FS_REFER = 1 << 13, FS_TRUNCATE = 1 << 14, FS_IOCTL_DEV = 1 << 15;
+                   FS_REMOVE_DIR = 1 << 4, FS_REMOVE_FILE = 1 << 5, FS_MAKE_CHAR = 1 << 6, FS_MAKE_BLOCK = 1 << 11,
+                   FS_REFER = 1 << 13, FS_TRUNCATE = 1 << 14, FS_IOCTL_DEV = 1 << 15;
 constexpr uint64_t FILE_RIGHTS = FS_EXECUTE | FS_WRITE | FS_READ | FS_TRUNCATE | FS_IOCTL_DEV;
 constexpr uint64_t NET_BIND_TCP = 1, NET_CONNECT_TCP = 2;
 constexpr uint64_t SCOPE_ABSTRACT_UNIX = 1, SCOPE_SIGNAL = 2;
@@ -333,15 +351,18 @@ std::string interpreter() {
 
 void landlock(const std::string& root, const std::string& shots) {
     long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1 /* version */);
-    if (abi < 0) missing("Landlock is not available in this kernel (Linux 5.13 or later, enabled as a security module)");
+    if (abi < 0)
+        missing("Landlock is not available in this kernel (Linux 5.13 or later, enabled as a security module)");
     if (abi < NEEDED_ABI) {
         char m[160];
-        snprintf(m, sizeof m, "Landlock ABI %d is needed (signal and socket scoping, Linux 6.12); this kernel has %ld", NEEDED_ABI, abi);
+        snprintf(m, sizeof m, "Landlock ABI %d is needed (signal and socket scoping, Linux 6.12); this kernel has %ld",
+                 NEEDED_ABI, abi);
         missing(m);
     }
     Ruleset rs;
     rs.handled = ((1ULL << 13) - 1) | FS_REFER | FS_TRUNCATE | (abi >= 5 ? FS_IOCTL_DEV : 0);
-    RulesetAttr attr = {rs.handled, NET_BIND_TCP | NET_CONNECT_TCP, SCOPE_SIGNAL | (g_opt.display ? 0 : SCOPE_ABSTRACT_UNIX)};
+    RulesetAttr attr = {rs.handled, NET_BIND_TCP | NET_CONNECT_TCP,
+                        SCOPE_SIGNAL | (g_opt.display ? 0 : SCOPE_ABSTRACT_UNIX)};
     rs.fd = (int)syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0);
     if (rs.fd < 0) missing("cannot make a Landlock rule set");
 
@@ -357,9 +378,9 @@ void landlock(const std::string& root, const std::string& shots) {
     rs.allow(interpreter(), FS_READ | FS_EXECUTE);
     dl_iterate_phdr(add_object, &rs);
     // Libraries opened later (window libraries), fonts, pictures' codecs, time zones, user names.
-    for (const char* p : {"/usr/lib", "/usr/lib64", "/lib", "/lib64", "/usr/local/lib", "/usr/share", "/etc/ld.so.cache",
-                          "/etc/localtime", "/etc/timezone", "/etc/fonts", "/etc/passwd", "/etc/group",
-                          "/etc/nsswitch.conf", "/proc"})
+    for (const char* p :
+         {"/usr/lib", "/usr/lib64", "/lib", "/lib64", "/usr/local/lib", "/usr/share", "/etc/ld.so.cache",
+          "/etc/localtime", "/etc/timezone", "/etc/fonts", "/etc/passwd", "/etc/group", "/etc/nsswitch.conf", "/proc"})
         rs.allow(p, READ);
     for (const char* p : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom", "/dev/tty"})
         rs.allow(p, DEVICE);
@@ -370,7 +391,8 @@ void landlock(const std::string& root, const std::string& shots) {
     for (int i = 1; i + 1 < g_image_arg; i++)  // read again by each image of the run
         if (!strcmp(g_argv[i], "--events")) rs.allow(g_argv[i + 1], FS_READ);
     if (g_opt.display) {  // the display server's sockets, its authority file, the graphics devices
-        for (const char* p : {"/tmp/.X11-unix", "/sys", "/etc/machine-id", "/var/lib/dbus/machine-id"}) rs.allow(p, READ);
+        for (const char* p : {"/tmp/.X11-unix", "/sys", "/etc/machine-id", "/var/lib/dbus/machine-id"})
+            rs.allow(p, READ);
         rs.allow("/dev/dri", DEVICE);
         const char* home = getenv("HOME");
         if (const char* x = getenv("XAUTHORITY")) rs.allow(x, FS_READ);
@@ -388,6 +410,7 @@ constexpr uint32_t ALLOW = SECCOMP_RET_ALLOW;
 constexpr uint32_t NO_FAMILY = SECCOMP_RET_ERRNO | EAFNOSUPPORT;
 
 // Calls that neither the program nor norvane-run needs once the program runs.
+// clang-format off
 const int DENIED[] = {
     SYS_ptrace, SYS_process_vm_readv, SYS_process_vm_writev, 440 /* process_madvise */, 438 /* pidfd_getfd */,
     SYS_kcmp, SYS_mount, SYS_umount2, SYS_pivot_root, SYS_chroot, 442 /* mount_setattr */, 428 /* open_tree */,
@@ -402,6 +425,7 @@ const int DENIED[] = {
     SYS__sysctl, SYS_create_module, SYS_get_kernel_syms, SYS_query_module, SYS_mknod, SYS_mknodat,
     SYS_migrate_pages, SYS_move_pages,
 };
+// clang-format on
 
 // Terminal requests that type into, or take over, a terminal.
 const unsigned DENIED_IOCTL[] = {TIOCSTI, TIOCLINUX, TIOCCONS, TIOCSETD};
@@ -433,7 +457,8 @@ void install_call_filter(bool display) {
         p.ret(DENY);
     }
     auto S = [](uint16_t c, uint32_t k, uint8_t jt = 0, uint8_t jf = 0) { return sock_filter{c, jt, jf, k}; };
-    const uint32_t NEW_NS = CLONE_NEWNS | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS | CLONE_NEWCGROUP;
+    const uint32_t NEW_NS =
+        CLONE_NEWNS | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS | CLONE_NEWCGROUP;
     p.when(SYS_clone, {S(BPF_LD | BPF_W | BPF_ABS, ARG(0)), S(BPF_JMP | BPF_JSET | BPF_K, NEW_NS, 0, 1),
                        S(BPF_RET | BPF_K, DENY), S(BPF_RET | BPF_K, ALLOW)});
     p.when(SYS_clone3, {S(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS)});  // flags in memory: clone is used instead
@@ -441,8 +466,7 @@ void install_call_filter(bool display) {
     if (display)
         p.when(SYS_socket, {S(BPF_LD | BPF_W | BPF_ABS, ARG(0)), S(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 1),
                             S(BPF_RET | BPF_K, ALLOW), S(BPF_RET | BPF_K, NO_FAMILY)});
-    else
-        p.when(SYS_socket, {S(BPF_RET | BPF_K, NO_FAMILY)});
+    else p.when(SYS_socket, {S(BPF_RET | BPF_K, NO_FAMILY)});
     p.when(SYS_socketpair, {S(BPF_LD | BPF_W | BPF_ABS, ARG(0)), S(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 1),
                             S(BPF_RET | BPF_K, ALLOW), S(BPF_RET | BPF_K, NO_FAMILY)});
     // Limits may be read, never set.
@@ -517,7 +541,8 @@ void confine_start() {
         if (fd < 0) fd = keep_fd(open(g_opt.serial_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
         g_serial_fd = g_opt.serial_fd = fd;
     }
-    if (g_opt.trace_fd > 2) g_trace_fd = g_opt.trace_fd = g_opt.trace_fd >= 200 ? g_opt.trace_fd : keep_fd(g_opt.trace_fd);
+    if (g_opt.trace_fd > 2)
+        g_trace_fd = g_opt.trace_fd = g_opt.trace_fd >= 200 ? g_opt.trace_fd : keep_fd(g_opt.trace_fd);
     if (g_unconfined) {  // the caps still hold, but for the processes (no namespace to count them in)
         if (!g_inherited) {
             say("warning: --unconfined: the program can reach everything this user can");
@@ -602,9 +627,9 @@ std::vector<std::string> confine_exec_options() {
     std::vector<std::string> out = {"norvane-run"};
     for (int i = 1; i < g_image_arg; i++) {
         std::string o = g_argv[i];
-        bool with_value = o == "--root" || o == "--trace" || o == "--trace-format" || o == "--answer" || o == "--argv0" ||
-                          o == "--serial" || o == "--screenshot" || o == "--events" || o == "--mem" || o == "--procs" ||
-                          o == "--files" || o == "--cpu" || o == "--env-fd";
+        bool with_value = o == "--root" || o == "--trace" || o == "--trace-format" || o == "--answer" ||
+                          o == "--argv0" || o == "--serial" || o == "--screenshot" || o == "--events" || o == "--mem" ||
+                          o == "--procs" || o == "--files" || o == "--cpu" || o == "--env-fd";
         if (o == "--trace" || o == "--serial" || o == "--argv0" || o == "--env-fd" || o == "--confined") {
             i += with_value;
             continue;
@@ -621,8 +646,18 @@ std::vector<std::string> confine_exec_options() {
 }
 
 std::vector<std::string> host_environment() {
-    static const char* const KEEP[] = {"HOME=", "USER=", "LOGNAME=", "LANG=", "LC_", "TZ=", "TERM=", "DISPLAY=",
-                                       "WAYLAND_DISPLAY=", "XAUTHORITY=", "XDG_RUNTIME_DIR=", "SDL_VIDEODRIVER="};
+    static const char* const KEEP[] = {"HOME=",
+                                       "USER=",
+                                       "LOGNAME=",
+                                       "LANG=",
+                                       "LC_",
+                                       "TZ=",
+                                       "TERM=",
+                                       "DISPLAY=",
+                                       "WAYLAND_DISPLAY=",
+                                       "XAUTHORITY=",
+                                       "XDG_RUNTIME_DIR=",
+                                       "SDL_VIDEODRIVER="};
     std::vector<std::string> out;
     for (char** e = environ; e && *e; e++)
         for (const char* k : KEEP)

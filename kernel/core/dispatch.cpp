@@ -71,8 +71,8 @@ int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller, const long l
     if (!s) {
         if (nr >= MAX_NR || !g_reported[nr].exchange(true)) {
             char w[160];
-            say("unknown system call %lu (0x%lx) from %s; answered ENOSYS",
-                    (unsigned long)nr, (unsigned long)nr, code_place(g ? caller_pc(g) : caller, w, sizeof w));
+            say("unknown system call %lu (0x%lx) from %s; answered ENOSYS", (unsigned long)nr, (unsigned long)nr,
+                code_place(g ? caller_pc(g) : caller, w, sizeof w));
         }
         trace(nr, a, s, {true, -ENOSYS, false, start});
         return -ENOSYS;

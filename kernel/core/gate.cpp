@@ -30,7 +30,7 @@ __asm__(
     "  sub $16, %rsp\n"
     "  mov 16(%rbp), %rax\n"  // the sixth argument, passed on the stack
     "  mov %rax, (%rsp)\n"
-    "  mov 8(%rbp), %rax\n"   // the caller's return address
+    "  mov 8(%rbp), %rax\n"  // the caller's return address
     "  mov %rax, 8(%rsp)\n"
     "  call nrv_fast_gate\n"
     "  leave\n"

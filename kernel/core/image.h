@@ -4,9 +4,9 @@
 
 struct LoadedImage {
     const char* path;
-    uint64_t lo, hi;        // address range of all loaded segments
+    uint64_t lo, hi;            // address range of all loaded segments
     uint64_t text_lo, text_hi;  // range of executable segments: its syscalls are trapped
-    uint64_t entry;         // napi_start, or the window start's entry
+    uint64_t entry;             // napi_start, or the window start's entry
     bool gui;
 };
 extern LoadedImage g_image;

@@ -72,7 +72,13 @@ int children(pid_t* out, int max) {
     long got;
     while (n < max && (got = syscall(SYS_getdents64, dir, ents, sizeof ents)) > 0) {
         for (long at = 0; at < got && n < max;) {
-            struct Ent { unsigned long ino; long off; unsigned short len; unsigned char type; char name[]; };
+            struct Ent {
+                unsigned long ino;
+                long off;
+                unsigned short len;
+                unsigned char type;
+                char name[];
+            };
             Ent* e = (Ent*)(ents + at);
             at += e->len;
             if (e->name[0] < '0' || e->name[0] > '9') continue;
@@ -138,8 +144,7 @@ sigset_t ending_signals() {
 void* signal_thread(void*) {
     sigset_t s = ending_signals();
     int sig = 0;
-    while (sigwait(&s, &sig) != 0) {
-    }
+    while (sigwait(&s, &sig) != 0) {}
     g_ending_signal = sig;
     out_flush_final();
     end_children(true);

@@ -71,8 +71,7 @@ void read_symbols(const std::string& d, const Elf64_Ehdr* eh) {
             g_all.push_back(s);
         }
     }
-    std::sort(g_symbols.begin(), g_symbols.end(),
-              [](const Symbol& a, const Symbol& b) { return a.addr < b.addr; });
+    std::sort(g_symbols.begin(), g_symbols.end(), [](const Symbol& a, const Symbol& b) { return a.addr < b.addr; });
 }
 
 }  // namespace
@@ -96,8 +95,7 @@ uint64_t image_lookup(const char* name) {
 bool load_image(const char* path, LoadedImage* out) {
     std::string d;
     if (!read_image(path, d)) return false;
-    if (d.size() < sizeof(Elf64_Ehdr) || memcmp(d.data(), ELFMAG, SELFMAG) != 0)
-        return fail(path, "not an ELF file");
+    if (d.size() < sizeof(Elf64_Ehdr) || memcmp(d.data(), ELFMAG, SELFMAG) != 0) return fail(path, "not an ELF file");
     const Elf64_Ehdr* eh = (const Elf64_Ehdr*)d.data();
     if (eh->e_ident[EI_CLASS] != ELFCLASS64 || eh->e_ident[EI_DATA] != ELFDATA2LSB)
         return fail(path, "not a 64-bit little-endian ELF file");
@@ -114,8 +112,9 @@ bool load_image(const char* path, LoadedImage* out) {
         // The program's thread register belongs to norvane-run: native
         // thread-local variables would read and write its thread block.
         if (ph[i].p_type == PT_TLS)
-            return fail(path, "has thread-local variables (a PT_TLS segment), which Norvane images cannot use: "
-                              "build with trelk-std-cc/trelk-std-c++ (emulated thread-locals) or remove them");
+            return fail(path,
+                        "has thread-local variables (a PT_TLS segment), which Norvane images cannot use: "
+                        "build with trelk-std-cc/trelk-std-c++ (emulated thread-locals) or remove them");
         if (ph[i].p_type != PT_LOAD) continue;
         loads++;
         if (ph[i].p_filesz > ph[i].p_memsz) return fail(path, "segment larger in the file than in memory");
@@ -150,10 +149,12 @@ bool load_image(const char* path, LoadedImage* out) {
         else merged.push_back(r);
     }
     for (Run& r : merged) {
-        void* m = mmap((void*)r.lo, r.hi - r.lo, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        void* m = mmap((void*)r.lo, r.hi - r.lo, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
         if (m == MAP_FAILED || (uint64_t)m != r.lo) {
             char msg[128];
-            snprintf(msg, sizeof msg, "cannot map the program at 0x%lx-0x%lx", (unsigned long)r.lo, (unsigned long)r.hi);
+            snprintf(msg, sizeof msg, "cannot map the program at 0x%lx-0x%lx", (unsigned long)r.lo,
+                     (unsigned long)r.hi);
             return fail(path, msg);
         }
         r.prot.assign((r.hi - r.lo) / PAGE, 0);

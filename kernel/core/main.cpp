@@ -86,7 +86,9 @@ int main(int argc, char** argv, char** envp) {
         } else if (!strcmp(o, "--trace")) {
             const char* f = need_value(argc, argv, i);
             int given = inherited_fd(f);
-            g_opt.trace_fd = !strcmp(f, "-") ? 2 : given >= 0 ? given : open(f, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            g_opt.trace_fd = !strcmp(f, "-") ? 2
+                             : given >= 0    ? given
+                                             : open(f, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             if (g_opt.trace_fd < 0) die("cannot open the trace file %s", f);
         } else if (!strcmp(o, "--trace-format")) {
             const char* f = need_value(argc, argv, i);

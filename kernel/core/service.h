@@ -162,10 +162,10 @@ inline void no_step() {}
 #define SERVICE(nr, name, fn) SERVICE_AROUND(no_step, no_step, nr, name, fn)
 // As SERVICE, with begin() run before the service and end() after it (the
 // window family notes each call).
-#define SERVICE_AROUND(begin, end, nr, name, fn)                                                                 \
-    Service {                                                                                                   \
-        nr, name, &ServiceOf<begin, end, fn>::run, ServiceOf<begin, end, fn>::args.text,                        \
-            ServiceOf<begin, end, fn>::result                                                                   \
+#define SERVICE_AROUND(begin, end, nr, name, fn)                                         \
+    Service {                                                                            \
+        nr, name, &ServiceOf<begin, end, fn>::run, ServiceOf<begin, end, fn>::args.text, \
+            ServiceOf<begin, end, fn>::result                                            \
     }
 
 struct ServiceFamily {

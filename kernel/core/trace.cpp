@@ -88,14 +88,12 @@ void show_arg(Line& l, char how, uint64_t v) {
     }
 }
 
-
 // What the result means, by the call's result kind: an errno name, a window
 // code's name, or null (the number alone says it).
 const char* result_name(ResultKind kind, int64_t r) {
     switch (kind) {
     case ResultKind::Errno:
-    case ResultKind::Address:
-        return r < 0 && r >= -4095 ? strerrorname_np((int)-r) ?: "?" : nullptr;
+    case ResultKind::Address: return r < 0 && r >= -4095 ? strerrorname_np((int)-r) ?: "?" : nullptr;
     case ResultKind::WinCode:
         switch (r) {
         case NAPI_WIN_BAD_HANDLE: return "NAPI_WIN_BAD_HANDLE";
@@ -164,10 +162,11 @@ uint64_t now_us() {
 // its number, each argument as the text line shows it and its result.
 void json_event(Line& l, uint64_t nr, const uint64_t a[6], const Service* s, const TraceResult& res) {
     uint64_t end = now_us();
-    l.add("{\"name\": \"%s\", \"cat\": \"%s\", \"ph\": \"X\", \"ts\": %lu, \"dur\": %lu, \"pid\": %d, \"tid\": %d, "
-          "\"args\": {\"nr\": %lu",
-          s ? s->name : "unknown", s ? "call" : "unknown call", (unsigned long)res.start_us,
-          (unsigned long)(end - std::min(end, res.start_us)), (int)getpid(), (int)gettid(), (unsigned long)nr);
+    l.add(
+        "{\"name\": \"%s\", \"cat\": \"%s\", \"ph\": \"X\", \"ts\": %lu, \"dur\": %lu, \"pid\": %d, \"tid\": %d, "
+        "\"args\": {\"nr\": %lu",
+        s ? s->name : "unknown", s ? "call" : "unknown call", (unsigned long)res.start_us,
+        (unsigned long)(end - std::min(end, res.start_us)), (int)getpid(), (int)gettid(), (unsigned long)nr);
     const char* how = s ? s->args : "xxxxxx";
     for (int i = 0; i < 6 && how[i]; i++) {
         if (how[i] == '-') continue;
@@ -189,8 +188,10 @@ void json_event(Line& l, uint64_t nr, const uint64_t a[6], const Service* s, con
 // A process-wide instant event: the process starts or ends.
 void json_instant(const char* name, const char* detail) {
     Line l;
-    l.add("{\"name\": \"%s\", \"ph\": \"i\", \"s\": \"p\", \"ts\": %lu, \"pid\": %d, \"tid\": %d, \"args\": {\"detail\": ",
-          name, (unsigned long)now_us(), (int)getpid(), (int)gettid());
+    l.add(
+        "{\"name\": \"%s\", \"ph\": \"i\", \"s\": \"p\", \"ts\": %lu, \"pid\": %d, \"tid\": %d, \"args\": "
+        "{\"detail\": ",
+        name, (unsigned long)now_us(), (int)getpid(), (int)gettid());
     json_string(l, detail, strlen(detail));
     l.add("}},\n");
     (void)!write(g_opt.trace_fd, l.buf, l.n);

@@ -5,10 +5,10 @@
 #include "core/service.h"
 
 struct TraceResult {
-    bool has;          // false: the call does not return (exit, exec)
+    bool has;  // false: the call does not return (exit, exec)
     int64_t value;
-    bool scripted;     // an --answer result
-    uint64_t start_us; // when the call began (trace_clock), for JSON events
+    bool scripted;      // an --answer result
+    uint64_t start_us;  // when the call began (trace_clock), for JSON events
 };
 
 // Now, in microseconds, when the trace needs call durations; else 0.

@@ -26,7 +26,7 @@ void on_sigsys(int, siginfo_t*, void* ctx) {
     greg_t* g = ((ucontext_t*)ctx)->uc_mcontext.gregs;
     int saved_errno = errno;
     uint64_t a[6] = {(uint64_t)g[REG_RDI], (uint64_t)g[REG_RSI], (uint64_t)g[REG_RDX],
-                     (uint64_t)g[REG_R10], (uint64_t)g[REG_R8], (uint64_t)g[REG_R9]};
+                     (uint64_t)g[REG_R10], (uint64_t)g[REG_R8],  (uint64_t)g[REG_R9]};
     g[REG_RAX] = (greg_t)dispatch((uint64_t)g[REG_RAX], a, 0, g);
     errno = saved_errno;
 }
@@ -52,9 +52,9 @@ void install_trap_filter() {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_HI),           // 3
-        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, lo_hi, 4, 0),    // above lo's high word: check last (9)
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, lo_hi, 1, 0),    // below it: allow
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_HI),         // 3
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, lo_hi, 4, 0),  // above lo's high word: check last (9)
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, lo_hi, 1, 0),  // below it: allow
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_LO),           // 7: same high word as lo
         BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, lo_lo, 0, 5),    // below lo: allow (14)
@@ -63,13 +63,11 @@ void install_trap_filter() {
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, last_hi, 0, 3),  // below last's high word: trap (15)
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_LO),
         BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, last_lo, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),        // 14
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),         // 15
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),  // 14
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),   // 15
     };
     struct sock_fprog prog = {(unsigned short)(sizeof f / sizeof f[0]), f};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-        die("cannot set no-new-privileges: %s", strerror(errno));
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("cannot set no-new-privileges: %s", strerror(errno));
     if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &prog) != 0)
         die("cannot install the system-call trap (seccomp): %s", strerror(errno));
 }
-

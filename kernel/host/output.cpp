@@ -21,11 +21,11 @@ constexpr size_t DIRECT = CAP / 2;
 
 char g_buf[CAP];
 size_t g_len;
-bool g_direct = true;     // a terminal: no buffering
-int g_err;                // the first write error, -errno
-bool g_told;              // ... and the program has been given it
-timespec g_since;         // when the first byte now waiting came
-bool g_flusher;           // the flusher thread runs in this process
+bool g_direct = true;  // a terminal: no buffering
+int g_err;             // the first write error, -errno
+bool g_told;           // ... and the program has been given it
+timespec g_since;      // when the first byte now waiting came
+bool g_flusher;        // the flusher thread runs in this process
 pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_wake;
 
@@ -54,8 +54,7 @@ void* flusher(void*) {
         timespec due = g_since;
         due.tv_nsec += OUT_DELAY_MS * 1000000L;
         if (due.tv_nsec >= 1000000000L) due.tv_sec++, due.tv_nsec -= 1000000000L;
-        while (g_len && pthread_cond_timedwait(&g_wake, &g_lock, &due) != ETIMEDOUT) {
-        }
+        while (g_len && pthread_cond_timedwait(&g_wake, &g_lock, &due) != ETIMEDOUT) {}
         drain();
     }
     return nullptr;

@@ -33,9 +33,9 @@ struct GuestFds {
 } g_fds;
 
 // Flags open(2) knows; openat2 refuses any other bit, open(2) ignores them.
-constexpr uint64_t OPEN_FLAGS = O_ACCMODE | O_CREAT | O_EXCL | O_NOCTTY | O_TRUNC | O_APPEND | O_NONBLOCK |
-                                O_DSYNC | FASYNC | O_DIRECT | O_LARGEFILE | O_DIRECTORY | O_NOFOLLOW |
-                                O_NOATIME | O_CLOEXEC | O_SYNC | O_PATH | O_TMPFILE;
+constexpr uint64_t OPEN_FLAGS = O_ACCMODE | O_CREAT | O_EXCL | O_NOCTTY | O_TRUNC | O_APPEND | O_NONBLOCK | O_DSYNC |
+                                FASYNC | O_DIRECT | O_LARGEFILE | O_DIRECTORY | O_NOFOLLOW | O_NOATIME | O_CLOEXEC |
+                                O_SYNC | O_PATH | O_TMPFILE;
 constexpr uint64_t PATH_ONLY_FLAGS = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // openat2 inside the root. Flags and mode are reduced to what open(2) would
@@ -54,7 +54,9 @@ int resolve_from(int base, uint64_t resolve, const char* path, int flags, mode_t
     }
 }
 
-int resolve(const char* path, int flags, mode_t mode) { return resolve_from(g_root, RESOLVE_IN_ROOT, path, flags, mode); }
+int resolve(const char* path, int flags, mode_t mode) {
+    return resolve_from(g_root, RESOLVE_IN_ROOT, path, flags, mode);
+}
 
 // Whether the folder dirfd lies inside the root, found by going up through
 // ".." until the root (inside) or the top of the host's tree (outside). For

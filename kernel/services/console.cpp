@@ -104,8 +104,7 @@ ssize_t read_piece(char* buf, size_t max) {
     static int peek[2] = {-1, -1};  // a pipe of our own that tee copies into
     if (S_ISFIFO(st.st_mode) && (peek[0] >= 0 || own_pipe(peek))) {
         struct pollfd p = {0, POLLIN, 0};
-        while (poll(&p, 1, -1) < 0 && errno == EINTR) {
-        }
+        while (poll(&p, 1, -1) < 0 && errno == EINTR) {}
         ssize_t t = tee(0, peek[1], max, SPLICE_F_NONBLOCK);
         if (t > 0 && read(peek[0], buf, (size_t)t) == t) {
             const char* nl = (const char*)memchr(buf, '\n', (size_t)t);

@@ -170,7 +170,9 @@ Errno sys_fchmod(Fd fd, Bits mode) { return result(fchmod(fd.n, (mode_t)mode.v))
 Errno sys_ftruncate(Fd fd, int64_t length) { return result(ftruncate(fd.n, (off_t)length)); }
 
 // Call 78 is answered with the 64-bit record layout (type byte at offset 18).
-Errno sys_getdents(Fd fd, Bits buf, uint64_t size) { return result(syscall(SYS_getdents64, fd.n, buf.v, (unsigned)size)); }
+Errno sys_getdents(Fd fd, Bits buf, uint64_t size) {
+    return result(syscall(SYS_getdents64, fd.n, buf.v, (unsigned)size));
+}
 
 // --- device control, multiplexing, vectored I/O -------------------------------
 
@@ -178,12 +180,20 @@ Errno sys_getdents(Fd fd, Bits buf, uint64_t size) { return result(syscall(SYS_g
 // TIOCSTI, which types into the user's terminal) is refused as unknown.
 bool ioctl_allowed(unsigned req) {
     switch (req) {
-    case TCGETS: case TCSETS: case TCSETSW: case TCSETSF: case TCFLSH:
-    case TIOCGWINSZ: case TIOCSWINSZ: case TIOCOUTQ: case FIONREAD: case FIONBIO:
-    case TIOCGPTN: case TIOCSPTLCK: case TIOCGPTLCK:
-        return true;
-    default:
-        return false;
+    case TCGETS:
+    case TCSETS:
+    case TCSETSW:
+    case TCSETSF:
+    case TCFLSH:
+    case TIOCGWINSZ:
+    case TIOCSWINSZ:
+    case TIOCOUTQ:
+    case FIONREAD:
+    case FIONBIO:
+    case TIOCGPTN:
+    case TIOCSPTLCK:
+    case TIOCGPTLCK: return true;
+    default: return false;
     }
 }
 
@@ -249,8 +259,7 @@ Errno sys_poll(GuestPtr<struct pollfd> list, uint64_t nfds, int timeout) {
         if (p.fd >= 0 && !guest_fd_ok(p.fd)) p.fd = -1, refused++;
     int r = poll(work.data(), nfds, refused ? 0 : timeout);
     if (r < 0) return -errno;
-    for (uint64_t i = 0; i < nfds; i++)
-        fds[i].revents = work[i].fd == fds[i].fd ? work[i].revents : POLLNVAL;
+    for (uint64_t i = 0; i < nfds; i++) fds[i].revents = work[i].fd == fds[i].fd ? work[i].revents : POLLNVAL;
     if (guest_write(list.p, fds.data(), bytes)) return -EFAULT;
     return r + refused;
 }
@@ -332,7 +341,9 @@ Address sys_mremap(Bits addr, uint64_t old_len, uint64_t new_len, Bits flags_arg
     return p == MAP_FAILED ? -errno : (int64_t)p;
 }
 
-Errno sys_mincore(Bits addr, uint64_t len, Bits vec) { return result(mincore((void*)addr.v, len, (unsigned char*)vec.v)); }
+Errno sys_mincore(Bits addr, uint64_t len, Bits vec) {
+    return result(mincore((void*)addr.v, len, (unsigned char*)vec.v));
+}
 
 const Service rows[] = {
     SERVICE(SYS_OPEN, "open", sys_open),

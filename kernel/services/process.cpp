@@ -90,8 +90,7 @@ Errno sys_fork() {
     *g_released = 1;
     syscall(SYS_futex, (int*)g_released, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
     int status = 0;
-    while (waitpid(g_last_child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(g_last_child, &status, 0) < 0 && errno == EINTR) {}
     trace_noreturn();
     end_process(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
@@ -139,11 +138,15 @@ int open_image(const char* path) {
     if (fd < 0) return fd;
     struct stat st;
     char magic[4] = {};
-    int e = fstat(fd, &st) != 0 ? errno
-            : S_ISDIR(st.st_mode) ? EISDIR
+    int e = fstat(fd, &st) != 0    ? errno
+            : S_ISDIR(st.st_mode)  ? EISDIR
             : !S_ISREG(st.st_mode) ? EACCES
-            : pread(fd, magic, 4, 0) != 4 || memcmp(magic, "\x7f" "ELF", 4) ? ENOEXEC
-            : 0;
+            : pread(fd, magic, 4, 0) != 4 || memcmp(magic,
+                                                    "\x7f"
+                                                    "ELF",
+                                                    4)
+                ? ENOEXEC
+                : 0;
     if (e) {
         close(fd);
         return -e;
@@ -331,8 +334,10 @@ UINT32 status_code(char state) {
     case 'R': return 0;  // running
     case 'S': return 1;  // sleeping
     case 'D': return 2;  // waiting for a device
-    case 'T': case 't': return 3;  // stopped
-    case 'Z': case 'X': return 4;  // ended, not yet collected
+    case 'T':
+    case 't': return 3;  // stopped
+    case 'Z':
+    case 'X': return 4;  // ended, not yet collected
     default: return 5;
     }
 }
@@ -452,7 +457,8 @@ Errno sys_gettimex(GuestPtr<TimeType> out) {
     time_t now = time(nullptr);
     struct tm tm;
     localtime_r(&now, &tm);
-    TimeType t = {tm.tm_sec, tm.tm_min, tm.tm_hour, tm.tm_mday, tm.tm_mon, tm.tm_year, tm.tm_wday, tm.tm_yday, tm.tm_isdst};
+    TimeType t = {tm.tm_sec,  tm.tm_min,  tm.tm_hour, tm.tm_mday, tm.tm_mon,
+                  tm.tm_year, tm.tm_wday, tm.tm_yday, tm.tm_isdst};
     return guest_write(out.p, &t, sizeof t) ? -EFAULT : 0;
 }
 
@@ -470,16 +476,13 @@ Errno sys_getcurrentuser(GuestPtr<UserInfo> out) {
     char buf[4096];
     if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found)
         snprintf(u.name, sizeof u.name, "%s", found->pw_name);
-    else
-        snprintf(u.name, sizeof u.name, "%u", (unsigned)uid);
+    else snprintf(u.name, sizeof u.name, "%u", (unsigned)uid);
     u.user_type = uid == 0 ? NUT_Root : NUT_Custom;
     return guest_write(out.p, &u, sizeof u) ? -EFAULT : 0;
 }
 
 // Bytes of physical memory.
-Value sys_getmemorysize() {
-    return (int64_t)sysconf(_SC_PHYS_PAGES) * (int64_t)sysconf(_SC_PAGESIZE);
-}
+Value sys_getmemorysize() { return (int64_t)sysconf(_SC_PHYS_PAGES) * (int64_t)sysconf(_SC_PAGESIZE); }
 
 // 7990: 1 when the gate was patched into a direct call, 0 when every call
 // goes through the trap.
@@ -514,8 +517,7 @@ Errno sys_sleep(uint64_t ms) {
     struct timespec left = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000};
     out_flush();  // what the program wrote shows while it waits
     sleep_begin(ms);
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
     sleep_end();
     return 0;
 }

@@ -19,7 +19,8 @@ struct DynLoader {
         lib = dlopen(so, RTLD_NOW | RTLD_LOCAL);
         if (!lib) why = dlerror();
     }
-    template <class Fn> void find(const char* name, Fn* fn) {
+    template <class Fn>
+    void find(const char* name, Fn* fn) {
         if (!why.empty()) return;
         *fn = reinterpret_cast<Fn>(dlsym(lib, name));
         if (!*fn) why = std::string(soname) + " has no " + name;

@@ -101,7 +101,8 @@ int64_t decode(const unsigned char* b, size_t n, Canvas* out) {
         }
     }
     Field red, green, blue, alpha;
-    if (fields) red = Field(hd.masks[0]), green = Field(hd.masks[1]), blue = Field(hd.masks[2]), alpha = Field(hd.masks[3]);
+    if (fields)
+        red = Field(hd.masks[0]), green = Field(hd.masks[1]), blue = Field(hd.masks[2]), alpha = Field(hd.masks[3]);
     else if (hd.bpp == 16) red = Field(0x7C00), green = Field(0x03E0), blue = Field(0x001F);
     else red = Field(0xFF0000), green = Field(0x00FF00), blue = Field(0x0000FF);
 

@@ -14,9 +14,10 @@
 
 namespace {
 
-#define GIF_FUNCTIONS(F)                                                                                             \
-    F(DGifOpen) F(DGifCloseFile) F(DGifGetRecordType) F(DGifGetExtension) F(DGifGetExtensionNext)                  \
-    F(DGifExtensionToGCB) F(DGifGetImageDesc) F(DGifGetLine)
+#define GIF_FUNCTIONS(F)                                                                                    \
+    F(DGifOpen)                                                                                             \
+    F(DGifCloseFile) F(DGifGetRecordType) F(DGifGetExtension) F(DGifGetExtensionNext) F(DGifExtensionToGCB) \
+        F(DGifGetImageDesc) F(DGifGetLine)
 struct GifLib {
     GIF_FUNCTIONS(DYNLIB_POINTER)
 };

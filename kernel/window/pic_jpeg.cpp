@@ -37,7 +37,8 @@ struct Decompressor {
     }
     bool header(const unsigned char* b, size_t n, int* w, int* h) {
         int subsamp, colorspace;
-        return tj && n <= 0xFFFFFFFF && lib->tjDecompressHeader3(tj, b, (unsigned long)n, w, h, &subsamp, &colorspace) == 0;
+        return tj && n <= 0xFFFFFFFF &&
+               lib->tjDecompressHeader3(tj, b, (unsigned long)n, w, h, &subsamp, &colorspace) == 0;
     }
 };
 

@@ -23,8 +23,7 @@ int64_t read_header(const unsigned char* b, size_t n, Header* hd) {
             space = true;
             if (b[i] == '#')
                 while (i < n && b[i] != '\n') i++;
-            else
-                i++;
+            else i++;
         }
         if (!space || i >= n || b[i] < '0' || b[i] > '9') return NAPI_WIN_BAD_FORMAT;
         for (*f = 0; i < n && b[i] >= '0' && b[i] <= '9'; i++) {

@@ -32,17 +32,17 @@ struct Win {
     uint64_t handle;
     std::string title;
     uint8_t sets;
-    Canvas surface;          // what the program draws
-    Canvas shown;            // the surface as of the last refresh
+    Canvas surface;  // what the program draws
+    Canvas shown;    // the surface as of the last refresh
     Canvas icon;
     uint64_t processor = 0;  // the guest's MsgPrcor, or 0
     std::vector<Button> buttons;
     std::vector<MenuItem> menu;
     bool menu_open = false;  // the right-button menu is on screen at menu_x, menu_y
     int menu_x = 0, menu_y = 0;
-    uint64_t pressed = 0;    // button held down (its id), when has_pressed
+    uint64_t pressed = 0;  // button held down (its id), when has_pressed
     bool has_pressed = false;
-    bool swallow_up = false; // the press chose from the menu: its release is no message
+    bool swallow_up = false;  // the press chose from the menu: its release is no message
 };
 
 constexpr uint32_t WHITE = 0xFFFFFFFF;
@@ -92,7 +92,7 @@ struct Input {
 };
 void post_input(const Input& in);
 void note_window_call(bool begin);  // a window service begins or ends: the program is busy
-void events_start();      // the input thread, once the first window exists
+void events_start();                // the input thread, once the first window exists
 
 // Screenshots (windows.cpp): the N-th window the program created (its handle
 // is N) goes to base for N = 1, else to base less ".png" plus "-N.png".

@@ -147,7 +147,8 @@ int64_t key_of(SDL_Keycode k) {
     case SDLK_RIGHT: return NAPI_KEY_RIGHT;
     case SDLK_UP: return NAPI_KEY_UP;
     case SDLK_DOWN: return NAPI_KEY_DOWN;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
     case SDLK_TAB: return 9;
     case SDLK_BACKSPACE: return 8;
     case SDLK_ESCAPE: return 27;
@@ -252,14 +253,15 @@ std::string init_video() {
         sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
         if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return "";
         if (name == "x11") why = std::string("X display \"") + getenv("DISPLAY") + "\": " + sdl->SDL_GetError();
-        else if (name == "wayland") why = std::string("Wayland \"") + getenv("WAYLAND_DISPLAY") + "\": " + sdl->SDL_GetError();
+        else if (name == "wayland")
+            why = std::string("Wayland \"") + getenv("WAYLAND_DISPLAY") + "\": " + sdl->SDL_GetError();
         else if (name != "KMSDRM") why = sdl->SDL_GetError();  // a console without a screen says little
     }
     return why;
 }
 
 void display_thread(std::promise<std::string> ready) {
-    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl+C ends norvane-run as usual
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");        // Ctrl+C ends norvane-run as usual
     sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // plain window surfaces, no GPU needed
     sdl->SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     std::string why = init_video();

@@ -121,7 +121,8 @@ const Button* button_at(const Win& w, int x, int y) {
 
 void menu_rect(const Win& w, int* x, int* y, int* mw, int* mh) {
     int width = MENU_MIN_W;
-    for (const MenuItem& m : w.menu) width = std::max(width, (int)text_width(m.label.c_str(), MENU_TEXT) + 2 * MENU_PAD);
+    for (const MenuItem& m : w.menu)
+        width = std::max(width, (int)text_width(m.label.c_str(), MENU_TEXT) + 2 * MENU_PAD);
     *mw = width;
     *mh = (int)w.menu.size() * MENU_ITEM_H + 2;
     // Opens at the pointer, moved left or up to stay inside the window where it fits.

@@ -12,19 +12,21 @@
 #include <string>
 
 // SDL_BlitSurface is a macro naming SDL_UpperBlit.
-#define WIN_SDL_FUNCTIONS(F)                                                                                         \
-    F(SDL_CreateRGBSurfaceWithFormatFrom) F(SDL_CreateWindow) F(SDL_DestroyWindow) F(SDL_FreeSurface)               \
-    F(SDL_GetError) F(SDL_GetNumVideoDrivers) F(SDL_GetVideoDriver) F(SDL_GetWindowID) F(SDL_GetWindowSurface)      \
-    F(SDL_InitSubSystem) F(SDL_PollEvent) F(SDL_PushEvent) F(SDL_RegisterEvents) F(SDL_SetHint)                     \
-    F(SDL_SetSurfaceBlendMode) F(SDL_SetWindowIcon) F(SDL_SetWindowTitle) F(SDL_StartTextInput)                     \
-    F(SDL_UpdateWindowSurface) F(SDL_UpperBlit) F(SDL_WaitEventTimeout)
+#define WIN_SDL_FUNCTIONS(F)                                                                                      \
+    F(SDL_CreateRGBSurfaceWithFormatFrom)                                                                         \
+    F(SDL_CreateWindow) F(SDL_DestroyWindow) F(SDL_FreeSurface) F(SDL_GetError) F(SDL_GetNumVideoDrivers)         \
+        F(SDL_GetVideoDriver) F(SDL_GetWindowID) F(SDL_GetWindowSurface) F(SDL_InitSubSystem) F(SDL_PollEvent)    \
+            F(SDL_PushEvent) F(SDL_RegisterEvents) F(SDL_SetHint) F(SDL_SetSurfaceBlendMode) F(SDL_SetWindowIcon) \
+                F(SDL_SetWindowTitle) F(SDL_StartTextInput) F(SDL_UpdateWindowSurface) F(SDL_UpperBlit)           \
+                    F(SDL_WaitEventTimeout)
 
-#define WIN_RSVG_FUNCTIONS(F)                                                                                        \
-    F(rsvg_handle_new_from_data) F(rsvg_handle_get_intrinsic_dimensions)                                            \
-    F(rsvg_handle_get_intrinsic_size_in_pixels) F(rsvg_handle_render_document)
+#define WIN_RSVG_FUNCTIONS(F)    \
+    F(rsvg_handle_new_from_data) \
+    F(rsvg_handle_get_intrinsic_dimensions) F(rsvg_handle_get_intrinsic_size_in_pixels) F(rsvg_handle_render_document)
 #define WIN_CAIRO_FUNCTIONS(F)                                                                                       \
-    F(cairo_create) F(cairo_destroy) F(cairo_image_surface_create) F(cairo_image_surface_get_data)                 \
-    F(cairo_image_surface_get_stride) F(cairo_surface_destroy) F(cairo_surface_flush)
+    F(cairo_create)                                                                                                  \
+    F(cairo_destroy) F(cairo_image_surface_create) F(cairo_image_surface_get_data) F(cairo_image_surface_get_stride) \
+        F(cairo_surface_destroy) F(cairo_surface_flush)
 #define WIN_GOBJECT_FUNCTIONS(F) F(g_object_unref)
 #define WIN_GLIB_FUNCTIONS(F) F(g_clear_error)
 

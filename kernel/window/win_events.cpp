@@ -47,12 +47,12 @@ std::mutex g_q_mu;
 std::condition_variable g_q_cv;
 std::deque<Input> g_queue;
 std::atomic<int64_t> g_last_call{0};  // when a window call last began or ended
-std::atomic<int> g_in_calls{0};         // window calls under way (a slow one is not quiet)
+std::atomic<int> g_in_calls{0};       // window calls under way (a slow one is not quiet)
 
 // The program's napi_Sleep calls (not those of a processor on the input thread).
-std::atomic<int> g_asleep{0};            // threads inside one now
-std::atomic<uint64_t> g_sleeps{0};       // calls begun so far
-std::atomic<int64_t> g_sleep_end{0};     // when the latest one runs out
+std::atomic<int> g_asleep{0};                      // threads inside one now
+std::atomic<uint64_t> g_sleeps{0};                 // calls begun so far
+std::atomic<int64_t> g_sleep_end{0};               // when the latest one runs out
 std::atomic<int64_t> g_last_sleep{LLONG_MIN / 2};  // when the latest one began
 thread_local bool t_input_thread;
 
@@ -185,8 +185,7 @@ void play(const Event& e, uint64_t target) {
             if (ok) menu_item_centre(*w, (int)e.n, &cx, &cy);
         }
         if (!ok) {
-            say("%s:%d: the window has no right-button menu entry %ld",
-                    g_script_path.c_str(), e.line, (long)e.n);
+            say("%s:%d: the window has no right-button menu entry %ld", g_script_path.c_str(), e.line, (long)e.n);
             return;
         }
         handle({InputKind::Down, target, cx, cy});
@@ -259,8 +258,11 @@ const struct {
     const char* name;
     int64_t code;
 } KEY_NAMES[] = {
-    {"Enter", 13}, {"Tab", 9}, {"Backspace", 8}, {"Escape", 27}, {"Delete", 127}, {"Space", ' '},
-    {"Left", NAPI_KEY_LEFT}, {"Right", NAPI_KEY_RIGHT}, {"Up", NAPI_KEY_UP}, {"Down", NAPI_KEY_DOWN},
+    {"Enter", 13},           {"Tab", 9},
+    {"Backspace", 8},        {"Escape", 27},
+    {"Delete", 127},         {"Space", ' '},
+    {"Left", NAPI_KEY_LEFT}, {"Right", NAPI_KEY_RIGHT},
+    {"Up", NAPI_KEY_UP},     {"Down", NAPI_KEY_DOWN},
 };
 
 // One character (its code point) or a key name; -1 when neither.
@@ -315,7 +317,9 @@ bool load_events(const char* path) {
     int r = read_file(path, &whole, EVENTS_MAX);
     if (r != 0) {
         say("cannot read the events file %s (%s)", path,
-            r == -EINVAL ? "not a regular file" : r == -EFBIG ? "larger than 1 MiB" : strerror(-r));
+            r == -EINVAL  ? "not a regular file"
+            : r == -EFBIG ? "larger than 1 MiB"
+                          : strerror(-r));
         return false;
     }
     g_script_path = path;
@@ -334,10 +338,8 @@ bool load_events(const char* path) {
         else if (v == "menu")
             ok = bool(in >> e.x >> e.y >> e.n) && e.x >= 0 && e.y >= 0 && e.x <= COORD_MAX && e.y <= COORD_MAX &&
                  e.n >= 0 && e.n <= COORD_MAX;
-        else if (v == "key")
-            ok = bool(in >> key) && (e.x = key_code(key)) >= 0;
-        else if (v == "wait")
-            ok = bool(in >> e.x) && e.x >= 0 && e.x <= 3600000;
+        else if (v == "key") ok = bool(in >> key) && (e.x = key_code(key)) >= 0;
+        else if (v == "wait") ok = bool(in >> e.x) && e.x >= 0 && e.x <= 3600000;
         else if (v == "screenshot") {
             // The rest of the line, so that a name may hold spaces.
             std::getline(in >> std::ws, e.file);
@@ -347,8 +349,7 @@ bool load_events(const char* path) {
                 return false;
             }
             ok = !e.file.empty();
-        } else
-            ok = v == "close";
+        } else ok = v == "close";
         if (ok && (in >> extra)) ok = false;
         if (!ok) {
             say("%s:%d: bad event \"%s\" (expected: click X Y, down X Y, up X Y, move X Y, "

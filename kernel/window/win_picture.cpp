@@ -36,7 +36,8 @@ std::vector<unsigned char> to_bytes(const Canvas& p) {
 void from_bytes(const unsigned char* b, int w, int h, Canvas* out) {
     out->resize(w, h, 0);
     for (size_t i = 0; i < out->px.size(); i++)
-        out->px[i] = (uint32_t)b[i * 4] << 24 | (uint32_t)b[i * 4 + 1] << 16 | (uint32_t)b[i * 4 + 2] << 8 | b[i * 4 + 3];
+        out->px[i] =
+            (uint32_t)b[i * 4] << 24 | (uint32_t)b[i * 4 + 1] << 16 | (uint32_t)b[i * 4 + 2] << 8 | b[i * 4 + 3];
 }
 
 // librsvg, or null (said once on stderr) when it cannot be loaded: SVG

@@ -37,12 +37,12 @@ bool transient(int e) { return e == -EMFILE || e == -ENFILE || e == -ENOMEM; }
 bool load_font(Font& f, const char* path, bool* retry) {
     int e = read_file(path, &f.data, MAX_FONT_FILE);
     *retry = transient(e);
-    if (e != 0 ||
-        !stbtt_InitFont(&f.info, (const unsigned char*)f.data.data(), stbtt_GetFontOffsetForIndex((const unsigned char*)f.data.data(), 0))) {
-        if (*retry)
-            say("cannot read the font %s now: %s; text is not drawn until it can be", path, strerror(-e));
+    if (e != 0 || !stbtt_InitFont(&f.info, (const unsigned char*)f.data.data(),
+                                  stbtt_GetFontOffsetForIndex((const unsigned char*)f.data.data(), 0))) {
+        if (*retry) say("cannot read the font %s now: %s; text is not drawn until it can be", path, strerror(-e));
         else
-            say("cannot read the font %s (install fonts-dejavu-core and fonts-font-awesome); nothing is drawn with it", path);
+            say("cannot read the font %s (install fonts-dejavu-core and fonts-font-awesome); nothing is drawn with it",
+                path);
         return false;
     }
     return f.ok = true;
@@ -130,7 +130,8 @@ double lay_out(const stbtt_fontinfo& f, float scale, const char* text, F glyph) 
 
 // Blends one glyph's coverage at (ox, oy) of the pixmap, skipping glyphs
 // that lie wholly outside it.
-void draw_glyph(Canvas& p, const stbtt_fontinfo& f, int g, float scale, float shift_x, int64_t ox, int64_t oy, uint32_t color) {
+void draw_glyph(Canvas& p, const stbtt_fontinfo& f, int g, float scale, float shift_x, int64_t ox, int64_t oy,
+                uint32_t color) {
     int x0, y0, x1, y1;
     stbtt_GetGlyphBitmapBoxSubpixel(&f, g, scale, scale, shift_x, 0, &x0, &y0, &x1, &y1);
     int w = x1 - x0, h = y1 - y0;

@@ -51,7 +51,7 @@ bool g_forked;
 
 void forked_child() {
     if (g_next_handle == 1 && !display_on()) return;  // never had windows: nothing to give up
-    new (&g_win_mu) std::mutex;  // the lock may have been held by a thread that did not come along
+    new (&g_win_mu) std::mutex;                       // the lock may have been held by a thread that did not come along
     for (auto& entry : g_windows) (void)entry.second.release();  // the parent's, not freed here
     g_windows.clear();
     g_forked = true;
@@ -61,7 +61,9 @@ void forked_child() {
 // and results copied out with the checked guest-memory calls.
 bool text_arg(uint64_t p, std::string* out, size_t max) { return p && guest_text((const char*)p, out, max) == 0; }
 template <class T>
-bool put(uint64_t p, T v) { return p && guest_write((void*)p, &v, sizeof v) == 0; }
+bool put(uint64_t p, T v) {
+    return p && guest_write((void*)p, &v, sizeof v) == 0;
+}
 
 // Coordinates are unsigned 32-bit; anything past the largest window is simply off it.
 int64_t coord(uint64_t v) { return (int64_t)(uint32_t)v; }
@@ -164,7 +166,8 @@ WinCode set_icon(uint64_t handle, GuestStr path) {
     int64_t r = load_picture(path, &icon);
     return with_window(handle, [&](Win& w) {
         if (r != NAPI_WIN_OK) return r;
-        if (kept_pixel_bytes() - w.icon.px.size() * sizeof(uint32_t) + icon.px.size() * sizeof(uint32_t) > MAX_PIXEL_BYTES)
+        if (kept_pixel_bytes() - w.icon.px.size() * sizeof(uint32_t) + icon.px.size() * sizeof(uint32_t) >
+            MAX_PIXEL_BYTES)
             return (int64_t)NAPI_WIN_NO_MEMORY;
         w.icon = std::move(icon);
         display_title(w.handle);
@@ -174,7 +177,8 @@ WinCode set_icon(uint64_t handle, GuestStr path) {
 
 WinCode get_window_size(uint64_t handle, GuestPtr<UINT64> width, GuestPtr<UINT64> height) {
     return with_window(handle, [&](Win& w) {
-        return put<UINT64>((uint64_t)width.p, (UINT64)w.surface.w) && put<UINT64>((uint64_t)height.p, (UINT64)w.surface.h)
+        return put<UINT64>((uint64_t)width.p, (UINT64)w.surface.w) &&
+                       put<UINT64>((uint64_t)height.p, (UINT64)w.surface.h)
                    ? NAPI_WIN_OK
                    : NAPI_WIN_BAD_ARGUMENT;
     });
@@ -360,7 +364,8 @@ WinCode read_pixels(uint64_t handle, uint64_t x, uint64_t y, uint64_t width, uin
         });
         return (int64_t)NAPI_WIN_OK;
     });
-    if (r == NAPI_WIN_OK && guest_write((void*)rect.buffer, buf.data(), n * sizeof(Pixel)) != 0) r = NAPI_WIN_BAD_ARGUMENT;
+    if (r == NAPI_WIN_OK && guest_write((void*)rect.buffer, buf.data(), n * sizeof(Pixel)) != 0)
+        r = NAPI_WIN_BAD_ARGUMENT;
     return r;
 }
 
@@ -388,7 +393,8 @@ int64_t add_button(uint64_t handle, uint64_t x, uint64_t y, uint64_t id, GuestSt
     std::string label;
     if (!text_arg((uint64_t)label_p.p, &label, MAX_LABEL)) return NAPI_WIN_BAD_ARGUMENT;
     return with_window(handle, [&](Win& w) {
-        Button b{id, (int)std::min<uint64_t>(x, MAX_SIDE), (int)std::min<uint64_t>(y, MAX_SIDE), 0, 0, emphasised, label};
+        Button b{id,   (int)std::min<uint64_t>(x, MAX_SIDE), (int)std::min<uint64_t>(y, MAX_SIDE), 0, 0, emphasised,
+                 label};
         button_size(b.label, &b.w, &b.h);
         auto same = std::find_if(w.buttons.begin(), w.buttons.end(), [&](const Button& o) { return o.id == b.id; });
         if (same != w.buttons.end()) w.buttons.erase(same);
@@ -523,8 +529,7 @@ std::string screenshot_path(const std::string& base, uint64_t handle) {
 }
 
 std::string screenshot_problem(const std::string& base) {
-    if (base.size() < 5 || strcasecmp(base.c_str() + base.size() - 4, ".png") != 0)
-        return "the name must end in .png";
+    if (base.size() < 5 || strcasecmp(base.c_str() + base.size() - 4, ".png") != 0) return "the name must end in .png";
     size_t slash = base.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : base.substr(0, slash);
     struct stat st;

@@ -19,11 +19,11 @@ extern "C" int __nrt_threads;
 namespace {
 
 constexpr size_t PAGE = 4096;
-constexpr size_t HEADER = 16;                 // large blocks only
-constexpr size_t LARGE = 64 * 1024;           // payloads above this are mapped directly
-constexpr size_t MIN_SPAN = 64 * 1024;        // a span holds at least this much, or 8 blocks
-constexpr size_t COMMIT = 1024 * 1024;        // pages faulted in at a time (the first MiB page by page)
-constexpr size_t REGION = (size_t)1 << 30;    // one mapping for a region's table and spans
+constexpr size_t HEADER = 16;               // large blocks only
+constexpr size_t LARGE = 64 * 1024;         // payloads above this are mapped directly
+constexpr size_t MIN_SPAN = 64 * 1024;      // a span holds at least this much, or 8 blocks
+constexpr size_t COMMIT = 1024 * 1024;      // pages faulted in at a time (the first MiB page by page)
+constexpr size_t REGION = (size_t)1 << 30;  // one mapping for a region's table and spans
 constexpr int MAX_REGIONS = 64;
 constexpr uint64_t LARGE_MAGIC = 0x4e52414c4c4f434c;
 constexpr int PROT_RW = 3;

@@ -97,8 +97,7 @@ void __cxa_deleted_virtual(void) { fatal("deleted virtual function called: the p
 
 // Type information of classes points at these vtables. Their entries are
 // never called: dynamic_cast (dyncast.cpp) tells the kinds apart by address.
-#define TYPEINFO_VTABLE(var, sym) \
-    extern "C" __attribute__((used)) const void* const var[8] __asm__(sym) = {}
+#define TYPEINFO_VTABLE(var, sym) extern "C" __attribute__((used)) const void* const var[8] __asm__(sym) = {}
 TYPEINFO_VTABLE(vt_class_type_info, "_ZTVN10__cxxabiv117__class_type_infoE");
 TYPEINFO_VTABLE(vt_si_class_type_info, "_ZTVN10__cxxabiv120__si_class_type_infoE");
 TYPEINFO_VTABLE(vt_vmi_class_type_info, "_ZTVN10__cxxabiv121__vmi_class_type_infoE");

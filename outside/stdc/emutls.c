@@ -11,8 +11,8 @@
 
 struct emutls_control {
     size_t size, align;
-    void* storage;        /* this runtime keeps the variable's address here */
-    const void* initial;  /* initial image, or null for zero */
+    void* storage;       /* this runtime keeps the variable's address here */
+    const void* initial; /* initial image, or null for zero */
 };
 _Static_assert(sizeof(struct emutls_control) == 32, "the compiler's control record is 32 bytes");
 
@@ -28,10 +28,8 @@ void* __emutls_get_address(struct emutls_control* c) {
     char* raw = malloc(c->size + align);
     if (!raw) out_of_memory();
     char* p = (char*)(((uintptr_t)raw + align - 1) & ~(uintptr_t)(align - 1));
-    if (c->initial)
-        memcpy(p, c->initial, c->size);
-    else
-        memset(p, 0, c->size);
+    if (c->initial) memcpy(p, c->initial, c->size);
+    else memset(p, 0, c->size);
     c->storage = p;
     return p;
 }

@@ -6,9 +6,8 @@
 static const struct {
     short linux_errno, lib_errno;
 } renumbered[] = {
-    {35, EDEADLK},   {36, ENAMETOOLONG}, {37, ENOLCK},     {38, ENOSYS},     {39, ENOTEMPTY},
-    {40, ELOOP},     {75, EOVERFLOW},    {84, EILSEQ},     {95, ENOTSUP},    {110, ETIMEDOUT},
-    {122, EDQUOT},   {125, ECANCELED},
+    {35, EDEADLK},   {36, ENAMETOOLONG}, {37, ENOLCK},  {38, ENOSYS},     {39, ENOTEMPTY}, {40, ELOOP},
+    {75, EOVERFLOW}, {84, EILSEQ},       {95, ENOTSUP}, {110, ETIMEDOUT}, {122, EDQUOT},   {125, ECANCELED},
 };
 
 int __nstd_errno(int linux_errno) {

@@ -11,9 +11,8 @@
 static const struct {
     int lib_flag, linux_flag;
 } open_flags[] = {
-    {O_CREAT, 0100},     {O_EXCL, 0200},         {O_NOCTTY, 0400},      {O_TRUNC, 01000},
-    {O_APPEND, 02000},   {O_NONBLOCK, 04000},    {O_SYNC, 04010000},    {O_DIRECTORY, 0200000},
-    {O_NOFOLLOW, 0400000}, {O_CLOEXEC, 02000000},
+    {O_CREAT, 0100},     {O_EXCL, 0200},     {O_NOCTTY, 0400},       {O_TRUNC, 01000},      {O_APPEND, 02000},
+    {O_NONBLOCK, 04000}, {O_SYNC, 04010000}, {O_DIRECTORY, 0200000}, {O_NOFOLLOW, 0400000}, {O_CLOEXEC, 02000000},
 };
 
 static int linux_open_flags(int flags) {

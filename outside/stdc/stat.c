@@ -25,7 +25,7 @@ static int convert(long r, const struct linux_stat* ls, struct stat* st) {
     *st = (struct stat){0};
     st->st_dev = (dev_t)ls->dev;
     st->st_ino = (ino_t)ls->ino;
-    st->st_mode = (mode_t)ls->mode;  /* S_IF* and permission bits match Linux's */
+    st->st_mode = (mode_t)ls->mode; /* S_IF* and permission bits match Linux's */
     st->st_nlink = (nlink_t)ls->nlink;
     st->st_uid = (uid_t)ls->uid;
     st->st_gid = (gid_t)ls->gid;

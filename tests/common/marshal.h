@@ -47,7 +47,8 @@ static void marshal_put_hex(uint64_t v) {
     char b[17];
     int i = 16;
     b[16] = 0;
-    do b[--i] = "0123456789abcdef"[v & 15]; while (v >>= 4);
+    do b[--i] = "0123456789abcdef"[v & 15];
+    while (v >>= 4);
     marshal_put(b + i);
 }
 

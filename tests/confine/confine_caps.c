@@ -13,7 +13,7 @@ static void say(const char* s) { enter_syscall(SYS_OUTPUT, (uint64_t)s, 0, 0, 0,
 int main(int argc, char** argv) {
     const char* what = argc > 1 ? argv[1] : "";
     char line[96];
-    if (!strcmp(what, "memory")) {  /* 64 blocks of 64 MiB, each touched */
+    if (!strcmp(what, "memory")) { /* 64 blocks of 64 MiB, each touched */
         for (int i = 0; i < 64; i++) {
             char* p = (char*)napi_MapMemory(0, 64ull << 20, 0);
             if (!p) {
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
             p[0] = 1;
         }
         say("memory not refused\n");
-    } else if (!strcmp(what, "processes")) {  /* children that wait a little */
+    } else if (!strcmp(what, "processes")) { /* children that wait a little */
         for (int i = 0; i < 64; i++) {
             int64_t pid = (int64_t)napi_Fork();
             if (pid == 0) {

@@ -4,8 +4,7 @@
 template <typename T>
 static T twice(T value) { return value + value; }
 
-int main(int argc, char** argv, char** envp)
-{
+int main(int argc, char** argv, char** envp) {
     napi_Printf("hello from C++: %d\n", twice(21));
     return 0;
 }

@@ -14,8 +14,7 @@
 namespace {
 
 // The entries a search yields, sorted, folders marked with a trailing '/'; "-1" if it fails.
-std::string search(const char* pattern)
-{
+std::string search(const char* pattern) {
     host_find_data data;
     intptr_t handle = host_find_first(pattern, &data);
     if (handle == -1)
@@ -32,8 +31,7 @@ std::string search(const char* pattern)
     return all;
 }
 
-bool exists(const char* path)
-{
+bool exists(const char* path) {
     struct stat st;
     return lstat(path, &st) == 0;
 }
@@ -73,7 +71,9 @@ const CommandCase command_cases[] = {
     {"mkdir a b", 0, "a b", ""},  // the rest of the line is the folder name
 };
 
-enum FileCheck { EXISTS, IS_FOLDER, IS_IMAGE };
+enum FileCheck { EXISTS,
+                 IS_FOLDER,
+                 IS_IMAGE };
 
 struct FileCase {
     FileCheck check;
@@ -82,27 +82,36 @@ struct FileCase {
 };
 
 const FileCase file_cases[] = {
-    {EXISTS, "f/a.o", true},      {EXISTS, "f/broken", true},      {EXISTS, "missing", false},
-    {IS_FOLDER, "f", true},       {IS_FOLDER, "f/link", true},     {IS_FOLDER, "f/a.o", false},
-    {IS_FOLDER, "f/broken", false}, {IS_FOLDER, "missing", false},
-    {IS_IMAGE, "image", true},    {IS_IMAGE, "image-link", false}, {IS_IMAGE, "f/a.o", false},
-    {IS_IMAGE, "f", false},       {IS_IMAGE, "missing", false},
+    {EXISTS, "f/a.o", true},
+    {EXISTS, "f/broken", true},
+    {EXISTS, "missing", false},
+    {IS_FOLDER, "f", true},
+    {IS_FOLDER, "f/link", true},
+    {IS_FOLDER, "f/a.o", false},
+    {IS_FOLDER, "f/broken", false},
+    {IS_FOLDER, "missing", false},
+    {IS_IMAGE, "image", true},
+    {IS_IMAGE, "image-link", false},
+    {IS_IMAGE, "f/a.o", false},
+    {IS_IMAGE, "f", false},
+    {IS_IMAGE, "missing", false},
 };
 
-bool check_file(FileCheck check, const char* path)
-{
+bool check_file(FileCheck check, const char* path) {
     switch (check) {
     case EXISTS: return host_exists(path);
     case IS_FOLDER: return host_is_folder(path);
-    case IS_IMAGE: return host_file_begins_with(path, "\x7f" "ELF", 4);
+    case IS_IMAGE: return host_file_begins_with(path,
+                                                "\x7f"
+                                                "ELF",
+                                                4);
     }
     return false;
 }
 
 }  // namespace
 
-int main()
-{
+int main() {
     char scratch[] = "/tmp/trelk-host-XXXXXX";
     if (!mkdtemp(scratch) || chdir(scratch) != 0) {
         perror("scratch folder");
@@ -122,7 +131,10 @@ int main()
     make("keep/precious");
     symlink("../keep", "tree/deep/keep-link");
     FILE* image = fopen("image", "w");
-    fputs("\x7f" "ELF and the rest", image);
+    fputs(
+        "\x7f"
+        "ELF and the rest",
+        image);
     fclose(image);
     symlink("image", "image-link");
 

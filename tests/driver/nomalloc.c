@@ -3,8 +3,7 @@
 #include <errno.h>
 #include <stddef.h>
 
-void* malloc(size_t size)
-{
+void* malloc(size_t size) {
     (void)size;
     errno = ENOMEM;
     return NULL;

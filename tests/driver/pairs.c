@@ -4,8 +4,7 @@
 #error "pairs.h was not included with -include"
 #endif
 
-int main(void)
-{
+int main(void) {
     napi_Printf("%s: %d\n", PAIRS_GREETING, WHO);
     return 0;
 }

@@ -27,12 +27,10 @@
 #include <unistd.h>
 #endif
 
-static FILE* open_file(const char* path, const char* mode)
-{
+static FILE* open_file(const char* path, const char* mode) {
 #ifdef _WIN32
     wchar_t wide_path[4096], wide_mode[8];
-    if (!MultiByteToWideChar(CP_UTF8, 0, path, -1, wide_path, 4096)
-        || !MultiByteToWideChar(CP_UTF8, 0, mode, -1, wide_mode, 8))
+    if (!MultiByteToWideChar(CP_UTF8, 0, path, -1, wide_path, 4096) || !MultiByteToWideChar(CP_UTF8, 0, mode, -1, wide_mode, 8))
         return NULL;
     return _wfopen(wide_path, wide_mode);
 #else
@@ -40,8 +38,7 @@ static FILE* open_file(const char* path, const char* mode)
 #endif
 }
 
-static void sleep_a_little(void)
-{
+static void sleep_a_little(void) {
 #ifdef _WIN32
     Sleep(10);
 #else
@@ -50,8 +47,7 @@ static void sleep_a_little(void)
 }
 
 /* Waits until the release file exists. */
-static void wait_for_release(void)
-{
+static void wait_for_release(void) {
     const char* release = getenv("TRELK_STANDIN_RELEASE");
     for (int waited = 0; release && waited < 120000; waited += 10) {
         FILE* f = open_file(release, "rb");
@@ -65,8 +61,7 @@ static void wait_for_release(void)
 
 static int is_separator(char c) { return c == '/' || c == '\\'; }
 
-static const char* base_name(const char* path)
-{
+static const char* base_name(const char* path) {
     const char* base = path;
     for (const char* p = path; *p; p++)
         if (is_separator(*p))
@@ -74,14 +69,11 @@ static const char* base_name(const char* path)
     return base;
 }
 
-static int is_plain(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || (c != 0 && strchr("_@%+=:,./-", c) != NULL);
+static int is_plain(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c != 0 && strchr("_@%+=:,./-", c) != NULL);
 }
 
-static void put_quoted(FILE* f, const char* arg)
-{
+static void put_quoted(FILE* f, const char* arg) {
     int plain = *arg != 0;
     for (const char* p = arg; *p && plain; p++)
         plain = is_plain(*p);
@@ -100,8 +92,7 @@ static void put_quoted(FILE* f, const char* arg)
 }
 
 #ifdef _WIN32
-static int bridge(const char* folder, const char* name, int argc, char** argv)
-{
+static int bridge(const char* folder, const char* name, int argc, char** argv) {
     char cwd[4096], request_tmp[4096], request[4096], answer[4096];
     wchar_t wide_cwd[4096];
     unsigned long id = GetCurrentProcessId();
@@ -145,8 +136,7 @@ static int bridge(const char* folder, const char* name, int argc, char** argv)
 }
 #endif
 
-static int standin(int argc, char** argv)
-{
+static int standin(int argc, char** argv) {
     char name[256];
     snprintf(name, sizeof name, "%s", base_name(argv[0]));
     size_t length = strlen(name);
@@ -205,8 +195,7 @@ static int standin(int argc, char** argv)
 }
 
 #ifdef _WIN32
-int wmain(int argc, wchar_t** wargv)
-{
+int wmain(int argc, wchar_t** wargv) {
     char** argv = calloc(argc + 1, sizeof(char*));
     for (int i = 0; argv && i < argc; i++) {
         int size = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, NULL, 0, NULL, NULL);

@@ -10,7 +10,10 @@ int main(int argc, char** argv, char** envp) {
     check_u64("all-zero call", enter_syscall(7998, 0, 0, 0, 0, 0, 0), 7);
     /* A syscall instruction of the program's own, not the gate's, is trapped too. */
     uint64_t own;
-    __asm__ volatile("syscall" : "=a"(own) : "a"(7998UL), "D"(0UL), "S"(0UL), "d"(0UL) : "rcx", "r11", "memory");
+    __asm__ volatile("syscall"
+                     : "=a"(own)
+                     : "a"(7998UL), "D"(0UL), "S"(0UL), "d"(0UL)
+                     : "rcx", "r11", "memory");
     check_u64("own syscall instruction", own, 7);
     return check_done();
 }

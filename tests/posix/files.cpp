@@ -28,10 +28,17 @@ static void check_fixture_stat(const char* what, int r, const struct stat* s) {
         const char* field;
         int64_t got;
     } f[] = {
-        {"st_dev", s->st_dev},       {"st_ino", (int64_t)s->st_ino},   {"st_nlink", (int64_t)s->st_nlink},
-        {"st_mode", s->st_mode},     {"st_uid", s->st_uid},            {"st_gid", s->st_gid},
-        {"st_size", s->st_size},     {"st_blksize", s->st_blksize},    {"st_blocks", (int64_t)s->st_blocks},
-        {"st_mtim.tv_sec", s->st_mtim.tv_sec}, {"st_mtim.tv_nsec", s->st_mtim.tv_nsec},
+        {"st_dev", s->st_dev},
+        {"st_ino", (int64_t)s->st_ino},
+        {"st_nlink", (int64_t)s->st_nlink},
+        {"st_mode", s->st_mode},
+        {"st_uid", s->st_uid},
+        {"st_gid", s->st_gid},
+        {"st_size", s->st_size},
+        {"st_blksize", s->st_blksize},
+        {"st_blocks", (int64_t)s->st_blocks},
+        {"st_mtim.tv_sec", s->st_mtim.tv_sec},
+        {"st_mtim.tv_nsec", s->st_mtim.tv_nsec},
     };
     unsigned i;
     check_u64(what, (uint64_t)r, 0);

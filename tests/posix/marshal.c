@@ -33,7 +33,10 @@ static DIR* opened;
 static unsigned char vec[4];
 static char* const page = (char*)0x10000000;
 
-static int64_t warm_up(void) { free(malloc(16)); return 0; }
+static int64_t warm_up(void) {
+    free(malloc(16));
+    return 0;
+}
 static int64_t open_plain(void) { return open(path, 0); }
 static int64_t open_create(void) { return open(path, O_WRONLY | O_CREAT, 0600); }
 static int64_t open_tmpfile(void) { return open(path, O_RDWR | O_TMPFILE, 0600); }
@@ -67,7 +70,10 @@ static int64_t ioctl_ptn(void) { return ioctl(3, TIOCGPTN, &ptn); }
 static int64_t do_getdents(void) { return getdents(3, (struct dirent*)dents, sizeof dents); }
 static int64_t readdir_refill(void) { return (int64_t)readdir(&hand); }
 static int64_t opendir_fails(void) { return (int64_t)opendir(path); }
-static int64_t opendir_ok(void) { opened = opendir(path); return opened != 0; }
+static int64_t opendir_ok(void) {
+    opened = opendir(path);
+    return opened != 0;
+}
 static int64_t closedir_fails(void) { return closedir(opened); }
 static int64_t poll_forever(void) { return poll(pfd, 2, -1); }
 static int64_t select_plain(void) { return select(4, &rs, 0, 0, 0); }
@@ -105,11 +111,9 @@ static void files(void) {
         {"chmod", do_chmod, {{SYS_CHMOD, {path_p, 04755}}}, 0, SAME_ERRNO},
         {"fchmod", do_fchmod, {{SYS_FCHMOD, {3, 0600}}}, 0, SAME_ERRNO},
         {"ftruncate 2^40", do_ftruncate, {{SYS_FTRUNCATE, {3, (uint64_t)1 << 40}}}, 0, SAME_ERRNO},
-        {"truncate keeps its errno across a failing close", truncate_10,
-         {{SYS_OPEN, {path_p, 1, 420}}, {SYS_FTRUNCATE, {6, 10}}, {SYS_CLOSE, {6}}}, -1, 27},
+        {"truncate keeps its errno across a failing close", truncate_10, {{SYS_OPEN, {path_p, 1, 420}}, {SYS_FTRUNCATE, {6, 10}}, {SYS_CLOSE, {6}}}, -1, 27},
         {"truncate of a path that cannot be opened closes nothing", truncate_7, {{SYS_OPEN, {path_p, 1, 420}}}, -1, 2},
-        {"truncate success: errno is the close's", truncate_10,
-         {{SYS_OPEN, {path_p, 1, 420}}, {SYS_FTRUNCATE, {6, 10}}, {SYS_CLOSE, {6}}}, 0, 5},
+        {"truncate success: errno is the close's", truncate_10, {{SYS_OPEN, {path_p, 1, 420}}, {SYS_FTRUNCATE, {6, 10}}, {SYS_CLOSE, {6}}}, 0, 5},
         {"chown null path", chown_null, {{0}}, -1, 22},
         {"chown", chown_path, {{0}}, 0, SAME_ERRNO},
         {"lchown null path", lchown_null, {{0}}, -1, 22},
@@ -143,8 +147,7 @@ static void files(void) {
 static void memory(void) {
     const uint64_t page_p = P(page);
     const struct row rows[] = {
-        {"opendir: close, then ENOMEM", opendir_nomem,
-         {{SYS_OPEN, {P(path), 0x10000, 420}}, {SYS_MMAP, {0, ANY, 3, 0x22, NEG(-1), 0}}, {SYS_CLOSE, {5}}}, 0, 12},
+        {"opendir: close, then ENOMEM", opendir_nomem, {{SYS_OPEN, {P(path), 0x10000, 420}}, {SYS_MMAP, {0, ANY, 3, 0x22, NEG(-1), 0}}, {SYS_CLOSE, {5}}}, 0, 12},
         {"mmap fd -1 offset 4096; -12 fails", mmap_offset, {{SYS_MMAP, {0, 8192, 1, 2, NEG(-1), 4096}}}, -1, 12},
         {"mmap result -4096 is an address", mmap_anon, {{SYS_MMAP, {page_p, 4096, 3, 0x22, NEG(-1), 0}}}, -4096, SAME_ERRNO},
         {"mmap high address is no error", mmap_anon, {{SYS_MMAP, {page_p, 4096, 3, 0x22, NEG(-1), 0}}}, (int64_t)0x8000000000000000UL, SAME_ERRNO},

@@ -12,8 +12,8 @@
 #define EIO_ "EIO"   /* null result, errno EIO (a failing refill) */
 
 struct rec {
-    int at;          /* offset in buf */
-    int reclen;      /* -1: leave the record out */
+    int at;     /* offset in buf */
+    int reclen; /* -1: leave the record out */
     const char* name;
 };
 

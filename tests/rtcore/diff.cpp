@@ -44,7 +44,8 @@ static int ref_strcmp(const char* x, const char* y) {
     const signed char* b = (const signed char*)y;
     for (; *a && *b; a++, b++)
         if (*a != *b) return *a - *b;
-    return *a ? 1 : *b ? -1 : 0;
+    return *a ? 1 : *b ? -1
+                       : 0;
 }
 static int ref_strncmp(const char* x, const char* y, size_t n) {
     const unsigned char* a = (const unsigned char*)x;
@@ -258,13 +259,13 @@ static void make_case(Case* k) {
         uint64_t v = next() >> (next() % 64);
         if (conv == 's') k->args[nargs++] = (uint64_t)words[next() % 6];
         else if (conv == 'n') k->args[nargs++] = (uint64_t)&k->args[15];
-        else if (conv != '%' && conv != 'y' && conv != 'f') k->args[nargs++] = next() % 4 ? v : (uint64_t)-(int64_t)v;
+        else if (conv != '%' && conv != 'y' && conv != 'f') k->args[nargs++] = next() % 4 ? v : (uint64_t) - (int64_t)v;
     }
     if (next() % 8 == 0) add(k->fmt, &at, '%');  // a format that ends inside a directive
     k->fmt[at] = 0;
 }
 
-#define ARGS(k)                                                                                                     \
+#define ARGS(k)                                                                                                   \
     k.args[0], k.args[1], k.args[2], k.args[3], k.args[4], k.args[5], k.args[6], k.args[7], k.args[8], k.args[9], \
         k.args[10], k.args[11], k.args[12], k.args[13], k.args[14], k.args[15]
 

@@ -160,7 +160,10 @@ static int call_vsnprintf(char* str, size_t size, const char* format, ...) {
     return r;
 }
 
-enum { SNPRINTF, VSNPRINTF, SIMPLE, SPRINTF };
+enum { SNPRINTF,
+       VSNPRINTF,
+       SIMPLE,
+       SPRINTF };
 
 /* Each row formats into a buffer full of 'x' and checks the result, the text
  * (or that nothing was written) and that nothing beyond the text and its

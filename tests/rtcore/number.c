@@ -9,9 +9,18 @@ static void parse_atoi(void) {
         const char* s;
         int want;
     } rows[] = {
-        {" 12", 0},  {"-12abc", -12}, {"+7", 7},          {"--1", 0},      {"2147483648", -2147483647 - 1},
-        {"", 0},     {"abc", 0},      {"-2147483648", -2147483647 - 1}, {"4294967297", 1}, {"0042", 42},
-        {"-", 0},    {"+-1", 0},
+        {" 12", 0},
+        {"-12abc", -12},
+        {"+7", 7},
+        {"--1", 0},
+        {"2147483648", -2147483647 - 1},
+        {"", 0},
+        {"abc", 0},
+        {"-2147483648", -2147483647 - 1},
+        {"4294967297", 1},
+        {"0042", 42},
+        {"-", 0},
+        {"+-1", 0},
     };
     size_t i;
     for (i = 0; i < sizeof rows / sizeof rows[0]; i++) check_u64(rows[i].s, (uint64_t)(int64_t)atoi(rows[i].s), (uint64_t)(int64_t)rows[i].want);
@@ -50,7 +59,10 @@ static void parse_strtol(void) {
         {"digits after overflow consumed", "92233720368547758091x", 10, MAX64, 20},
         {"hex overflow", "0x10000000000000000", 0, MAX64, 19},
         {"binary", "-101", 2, (uint64_t)-5, 4},
-        {"0x85 is not space", "\x85" "5", 10, 0, 0},
+        {"0x85 is not space",
+         "\x85"
+         "5",
+         10, 0, 0},
     };
     size_t i;
     for (i = 0; i < sizeof rows / sizeof rows[0]; i++) {

@@ -78,7 +78,9 @@ static void sweep_overlaps(void) {
             }
 }
 
-enum { MEMCMP, STRCMP, STRNCMP };
+enum { MEMCMP,
+       STRCMP,
+       STRNCMP };
 
 static void comparisons(void) {
     static const struct {
@@ -152,7 +154,10 @@ static void sweep_compares(void) {
                 }
 }
 
-enum { STRCHR, STRCHRNUL, STRRCHR, STRSTR };
+enum { STRCHR,
+       STRCHRNUL,
+       STRRCHR,
+       STRSTR };
 #define NONE (-1)
 
 static void searches(void) {
@@ -200,7 +205,9 @@ static void searches(void) {
     }
 }
 
-enum { STRCPY, STRNCPY, STRCAT };
+enum { STRCPY,
+       STRNCPY,
+       STRCAT };
 
 /* Each row starts from its 8-byte destination and compares all 8 bytes after. */
 static void copies(void) {
@@ -265,7 +272,8 @@ static void tokens(void) {
  * page, at every length 0..40 (so every start alignment), with bytes that fool
  * careless zero-byte tests. strcmp compares two such strings, one in each of
  * two pages, of lengths differing by -1..1 and equal or not in the last byte. */
-static char pattern_byte(int i) { return (char)(i % 3 == 0 ? 0x80 : i % 3 == 1 ? 0xFF : 0x01); }
+static char pattern_byte(int i) { return (char)(i % 3 == 0 ? 0x80 : i % 3 == 1 ? 0xFF
+                                                                               : 0x01); }
 
 static void page_edge(void) {
     uint64_t page = 4096;
@@ -303,7 +311,8 @@ static void page_edge(void) {
                 if (last && tlen <= len)
                     want = s[tlen - 1] - 'a'; /* pattern bytes are 1 or negative */
                 else
-                    want = dlen < 0 ? 1 : dlen > 0 ? -1 : 0;
+                    want = dlen < 0 ? 1 : dlen > 0 ? -1
+                                                   : 0;
                 check_u64(label("strcmp at page ends", len, dlen, last), (uint64_t)(int64_t)strcmp(s, t), (uint64_t)(int64_t)want);
             }
     }

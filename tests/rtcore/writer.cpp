@@ -69,12 +69,12 @@ static void shared_list() {
         const char* want2;
     } rows[] = {
         {"%d,", "%d", 1, 2, 0, "1,", "2"},
-        {"%d %*", "%d", 1, 2, 3, "1 ", "3"},   // "*" taken before the format ended
-        {"%.*", "%d", 5, 6, 0, "", "6"},       // "*" precision taken as well
-        {"%y", "%d", 5, 0, 0, "", "5"},        // unknown conversion takes nothing
-        {"%%", "%d", 5, 0, 0, "%", "5"},       // neither does "%%"
+        {"%d %*", "%d", 1, 2, 3, "1 ", "3"},  // "*" taken before the format ended
+        {"%.*", "%d", 5, 6, 0, "", "6"},      // "*" precision taken as well
+        {"%y", "%d", 5, 0, 0, "", "5"},       // unknown conversion takes nothing
+        {"%%", "%d", 5, 0, 0, "%", "5"},      // neither does "%%"
         {"%n", "%d", (uint64_t)&slot, 7, 0, "", "7"},
-        {"%*d", "%s", 3, 4, (uint64_t)"s", "  4", "s"},
+        {"%*d", "%s", 3, 4, (uint64_t) "s", "  4", "s"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
         char out1[64], out2[64];
@@ -122,7 +122,7 @@ static void direct_pieces() {
     static const struct {
         const char* what;
         uint64_t num, base, size, precision;
-        uint8_t flags; // bit 0 zeropad .. bit 6 small
+        uint8_t flags;  // bit 0 zeropad .. bit 6 small
         const char* want;
     } numbers[] = {
         {"base 1 writes nothing", 5, 1, 10, 0, 0, ""},
@@ -158,7 +158,7 @@ static void direct_pieces() {
         Writer* writer;
         const char* fmt;
         size_t want_count;
-        int want_moved; // characters the cursor moved
+        int want_moved;  // characters the cursor moved
     } directives[] = {
         {"null writer", 0, "%d", 0, 0},
         {"null handler", &no_handler, "%d", 0, 0},

@@ -6,11 +6,11 @@
 #include <string.h>
 #include <termcalls.h>
 
-#pragma clang diagnostic ignored "-Wformat"  /* %b and %.1s as the runtime's engine reads them */
+#pragma clang diagnostic ignored "-Wformat" /* %b and %.1s as the runtime's engine reads them */
 
 int main(int argc, char** argv) {
     char buf[32], a[2] = {'a', 0}, c[2] = {'c', 0};
-    a[0] += argc > 9;  /* known only at run time: the call is not folded away */
+    a[0] += argc > 9; /* known only at run time: the call is not folded away */
     (void)argv;
     snprintf(buf, sizeof buf, "%.2f|%.1s", 1.5, "xyz");
     printf("standard: %s %d\n", buf, memcmp(a, c, 1));

@@ -11,7 +11,13 @@
 
 #define ERR(e) ((uint64_t) - (e))
 
-enum { MKDIR, RMDIR, CREATE, DELETE, RENAME, WRITE, READ };
+enum { MKDIR,
+       RMDIR,
+       CREATE,
+       DELETE,
+       RENAME,
+       WRITE,
+       READ };
 
 static const struct {
     int op;

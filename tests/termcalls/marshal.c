@@ -12,8 +12,11 @@
 #define R(nr) (0x5A00000000000000LL | (nr))
 #define RUN(name, expr) \
     static int64_t name(void) { return (int64_t)(expr); }
-#define DO(name, stmt) \
-    static int64_t name(void) { stmt; return 0; }
+#define DO(name, stmt)          \
+    static int64_t name(void) { \
+        stmt;                   \
+        return 0;               \
+    }
 
 DO(output, napi_Output((WSTR)0x1001))
 DO(input, napi_Input((WSTR)0x1002))
@@ -83,10 +86,8 @@ static const struct row rows[] = {
     {"napi_CreateFile", create_file, {{SYS_CREATEFILE, {0x2007}}}, R(7420), NO_ERRNO},
     {"napi_DeleteFile", delete_file, {{SYS_DELETEFILE, {0x2008}}}, R(7421), NO_ERRNO},
     {"napi_RenameFile", rename_file, {{SYS_RENAMEFILE, {0x2009, 0x200a}}}, R(7422), NO_ERRNO},
-    {"napi_ReadFile", read_file, {{SYS_READFILE, {0x200b, 0x200c, 0xfedcba9876543210ULL, 0x0123456789abcdefULL}}},
-     R(7423), NO_ERRNO},
-    {"napi_WriteFile", write_file, {{SYS_WRITEFILE, {0x200d, 0x200e, 0x8000000000000001ULL, ~0ULL}}}, R(7424),
-     NO_ERRNO},
+    {"napi_ReadFile", read_file, {{SYS_READFILE, {0x200b, 0x200c, 0xfedcba9876543210ULL, 0x0123456789abcdefULL}}}, R(7423), NO_ERRNO},
+    {"napi_WriteFile", write_file, {{SYS_WRITEFILE, {0x200d, 0x200e, 0x8000000000000001ULL, ~0ULL}}}, R(7424), NO_ERRNO},
     {"napi_Rmdir", remove_dir, {{SYS_REMOVEDIR, {0x200f}}}, R(7444), NO_ERRNO},
     {"napi_Fork", do_fork, {{SYS_FORK}}, R(7389), NO_ERRNO},
     {"napi_Execve", execve, {{SYS_EXECVE, {0x3001, 0x3002}}}, R(7390), NO_ERRNO},
@@ -104,8 +105,7 @@ static const struct row rows[] = {
     {"napi_GetMemorySize", memory_size, {{SYS_GETMEMORYSIZE}}, R(7435), NO_ERRNO},
     {"napi_SendAppMessage", app_message, {{SYS_SENDAPPMESSAGE, {0x300d, 0x300e}}}, 0, NO_ERRNO},
     {"napi_Sleep", do_sleep, {{SYS_SLEEP, {0x8000000000000000ULL}}}, 0, NO_ERRNO},
-    {"napi_MapMemory (flags not sign-extended)", map_memory,
-     {{SYS_MAPMEMORY, {0x300f, 0xffffffff00000001ULL, 0xffffffff}}}, R(7443), NO_ERRNO},
+    {"napi_MapMemory (flags not sign-extended)", map_memory, {{SYS_MAPMEMORY, {0x300f, 0xffffffff00000001ULL, 0xffffffff}}}, R(7443), NO_ERRNO},
     {"marker before the heap and helper calls", marker_before, {{SYS_OUTPUT, {0x4001}}}, 0, NO_ERRNO},
     {"napi_AllocateMemory gives memory; no call from the heap or helpers", no_calls, {{0}}, 1, NO_ERRNO},
     {"marker after them", marker_after, {{SYS_OUTPUT, {0x4002}}}, 0, NO_ERRNO},

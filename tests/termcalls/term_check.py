@@ -100,7 +100,7 @@ def check_printf_diff(run_, image):
     return report(cmd, bad[:10], out, err)
 
 
-# Lines typed -> what term_console.c prints: length [text] kernel's result.
+# Lines typed -> what console.c prints: length [text] kernel's result.
 LONGEST = 1023
 INPUT = [
     (b'hello\n', ['5 [hello] 5']),

@@ -41,17 +41,26 @@ static void shapes(void) {
         const char* what;
         UINT32 x, y, want;
     } rows[] = {
-        {"filled rect corner (10,10)", 10, 10, RED},   {"filled rect corner (19,14)", 19, 14, RED},
-        {"right of the filled rect", 20, 14, WHITE},   {"below the filled rect", 19, 15, WHITE},
-        {"outline corner (30,10)", 30, 10, BLUE},      {"outline corner (39,19)", 39, 19, BLUE},
-        {"outline edge (35,10)", 35, 10, BLUE},        {"inside the outline", 35, 15, WHITE},
-        {"line start (50,10)", 50, 10, BLACK},         {"line middle (55,15)", 55, 15, BLACK},
-        {"line end (60,20)", 60, 20, BLACK},           {"past the line end", 61, 21, WHITE},
-        {"point (70,10)", 70, 10, GREEN},              {"next to the point", 71, 10, WHITE},
+        {"filled rect corner (10,10)", 10, 10, RED},
+        {"filled rect corner (19,14)", 19, 14, RED},
+        {"right of the filled rect", 20, 14, WHITE},
+        {"below the filled rect", 19, 15, WHITE},
+        {"outline corner (30,10)", 30, 10, BLUE},
+        {"outline corner (39,19)", 39, 19, BLUE},
+        {"outline edge (35,10)", 35, 10, BLUE},
+        {"inside the outline", 35, 15, WHITE},
+        {"line start (50,10)", 50, 10, BLACK},
+        {"line middle (55,15)", 55, 15, BLACK},
+        {"line end (60,20)", 60, 20, BLACK},
+        {"past the line end", 61, 21, WHITE},
+        {"point (70,10)", 70, 10, GREEN},
+        {"next to the point", 71, 10, WHITE},
         {"half-transparent red on white", 80, 10, 0xFF7F7F},
         {"alpha 0 draws nothing", 90, 10, WHITE},
-        {"rect to 0xFFFFFFFF clipped", 399, 299, BLUE}, {"its corner (380,280)", 380, 280, BLUE},
-        {"line to 0xFFFFFFFF, at (300,100)", 300, 100, GREEN}, {"line reversed corners", 13, 33, RED},
+        {"rect to 0xFFFFFFFF clipped", 399, 299, BLUE},
+        {"its corner (380,280)", 380, 280, BLUE},
+        {"line to 0xFFFFFFFF, at (300,100)", 300, 100, GREEN},
+        {"line reversed corners", 13, 33, RED},
     };
     clear();
     napi_DrawRect(win, 10, 10, 19, 14, toRGB(255, 0, 0), true);
@@ -77,8 +86,7 @@ static void text(void) {
                                                         napi_CalcTextWidth("Hello", 40) <= 2 * measured + 2);
     check_u64("empty text is 0 wide", napi_CalcTextWidth("", 20), 0);
     check_true("text inks its box", inked(20, 40, 20 + w, 59) > 40);
-    check_u64("nothing outside its box", inked(10, 30, 20 + w + 10, 39) + inked(10, 60, 20 + w + 10, 70) +
-                                             inked(10, 40, 19, 59) + inked(21 + w, 40, 30 + w, 59), 0);
+    check_u64("nothing outside its box", inked(10, 30, 20 + w + 10, 39) + inked(10, 60, 20 + w + 10, 70) + inked(10, 40, 19, 59) + inked(21 + w, 40, 30 + w, 59), 0);
     napi_DrawText(win, 200, 40, "Hello", 0, toRGB(0, 0, 0));
     check_u64("size 0 draws nothing", inked(195, 35, 260, 70), 0);
     napi_DrawSWText(win, 200, 100, "Hello", toRGB(0, 0, 0));
@@ -91,18 +99,26 @@ static void pictures(void) {
         const char* what;
         UINT32 x, y, want;
     } rows[] = {
-        {"png as is (0,0) red", 10, 10, RED},      {"png as is (3,0) blue", 13, 10, BLUE},
-        {"png as is (0,3) green", 10, 13, GREEN},  {"png transparent part keeps the black", 13, 13, BLACK},
+        {"png as is (0,0) red", 10, 10, RED},
+        {"png as is (3,0) blue", 13, 10, BLUE},
+        {"png as is (0,3) green", 10, 13, GREEN},
+        {"png transparent part keeps the black", 13, 13, BLACK},
         {"png beside it is untouched", 14, 10, WHITE},
-        {"png 8x8 (0,0) red", 30, 10, RED},        {"png 8x8 (7,0) blue", 37, 10, BLUE},
-        {"png 8x8 (0,7) green", 30, 17, GREEN},    {"png 8x8 (7,7) black", 37, 17, BLACK},
+        {"png 8x8 (0,0) red", 30, 10, RED},
+        {"png 8x8 (7,0) blue", 37, 10, BLUE},
+        {"png 8x8 (0,7) green", 30, 17, GREEN},
+        {"png 8x8 (7,7) black", 37, 17, BLACK},
         {"png 8x8 edge (8,0)", 38, 10, WHITE},
-        {"bmp top left", 50, 10, 0x0A141E},        {"bmp top right", 51, 10, 0x28323C},
-        {"bmp bottom left", 50, 11, 0x46505A},     {"bmp bottom right", 51, 11, 0x646E78},
+        {"bmp top left", 50, 10, 0x0A141E},
+        {"bmp top right", 51, 10, 0x28323C},
+        {"bmp bottom left", 50, 11, 0x46505A},
+        {"bmp bottom right", 51, 11, 0x646E78},
         {"picture call reads png too", 60, 10, RED},
-        {"svg 20 wide: middle green", 80, 15, GREEN}, {"svg is 10 high", 80, 19, GREEN},
+        {"svg 20 wide: middle green", 80, 15, GREEN},
+        {"svg is 10 high", 80, 19, GREEN},
         {"svg below its height", 80, 20, WHITE},
-        {"svg opaque: background white", 115, 15, WHITE}, {"svg opaque: its blue", 100, 10, BLUE},
+        {"svg opaque: background white", 115, 15, WHITE},
+        {"svg opaque: its blue", 100, 10, BLUE},
         {"svg transparent: black kept", 135, 15, BLACK},
     };
     UINT32 pw = 0, ph = 0;
@@ -174,20 +190,20 @@ static void results(void) {
     } rows[] = {
         {"unknown handle", SYS_DRAWPOINT, 999, 1, 1, 0xFF, 0, 0, NAPI_WIN_BAD_HANDLE},
         {"zero-wide window", SYS_CREATEWINDOW, (uint64_t)&h2, (uint64_t)&zero, 0, 0, 0, 0, NAPI_WIN_BAD_ARGUMENT},
-        {"missing picture", SYS_DRAWPNG, W, 1, 1, 4, 4, (uint64_t)"/missing.png", NAPI_WIN_NO_FILE},
-        {"not a picture", SYS_DRAWPICTURE, W, 1, 1, 4, 4, (uint64_t)"/events.txt", NAPI_WIN_BAD_FORMAT},
-        {"missing icon", SYS_SETICON, W, (uint64_t)"/missing.png", 0, 0, 0, 0, NAPI_WIN_NO_FILE},
-        {"icon", SYS_SETICON, W, (uint64_t)"/quad.png", 0, 0, 0, 0, NAPI_WIN_OK},
-        {"size of a missing picture", SYS_GETPICSIZE, (uint64_t)&w, (uint64_t)&h, (uint64_t)"/nope.png", 0, 0, 0, NAPI_WIN_NO_FILE},
+        {"missing picture", SYS_DRAWPNG, W, 1, 1, 4, 4, (uint64_t) "/missing.png", NAPI_WIN_NO_FILE},
+        {"not a picture", SYS_DRAWPICTURE, W, 1, 1, 4, 4, (uint64_t) "/events.txt", NAPI_WIN_BAD_FORMAT},
+        {"missing icon", SYS_SETICON, W, (uint64_t) "/missing.png", 0, 0, 0, 0, NAPI_WIN_NO_FILE},
+        {"icon", SYS_SETICON, W, (uint64_t) "/quad.png", 0, 0, 0, 0, NAPI_WIN_OK},
+        {"size of a missing picture", SYS_GETPICSIZE, (uint64_t)&w, (uint64_t)&h, (uint64_t) "/nope.png", 0, 0, 0, NAPI_WIN_NO_FILE},
         {"text at a bad address", SYS_DRAWTEXT, W, 1, 1, 8, 12, 0xFF, NAPI_WIN_BAD_ARGUMENT},
         {"processor that is not code", SYS_SETMSGPRCOR, W, (uint64_t)on_stack, 0, 0, 0, 0, NAPI_WIN_BAD_ARGUMENT},
         {"button without label", SYS_BUTTON, W, 1, 1, 5, 0, 0, NAPI_WIN_BAD_ARGUMENT},
         {"delete an unknown button", SYS_DELETEBUTTON, W, 12345, 0, 0, 0, 0, NAPI_WIN_BAD_ARGUMENT},
         {"menu of 65 entries", SYS_REGISTERRIGHTMENU, W, (uint64_t)items, 65, 0, 0, 0, NAPI_WIN_NO_MEMORY},
         {"menu at a bad address", SYS_REGISTERRIGHTMENU, W, 8, 1, 0, 0, 0, NAPI_WIN_BAD_ARGUMENT},
-        {"invalid svg", SYS_DRAWSVG, W, 1, 1, 10, (uint64_t)"<svg", 1, NAPI_WIN_BAD_FORMAT},
-        {"unknown graphic", SYS_DRAWFA, W, 1, 1, 10, (uint64_t)"no-such-graphic", 1, NAPI_WIN_BAD_FORMAT},
-        {"graphic 0 wide", SYS_DRAWFA, W, 1, 1, 0, (uint64_t)"home", 1, NAPI_WIN_BAD_ARGUMENT},
+        {"invalid svg", SYS_DRAWSVG, W, 1, 1, 10, (uint64_t) "<svg", 1, NAPI_WIN_BAD_FORMAT},
+        {"unknown graphic", SYS_DRAWFA, W, 1, 1, 10, (uint64_t) "no-such-graphic", 1, NAPI_WIN_BAD_FORMAT},
+        {"graphic 0 wide", SYS_DRAWFA, W, 1, 1, 0, (uint64_t) "home", 1, NAPI_WIN_BAD_ARGUMENT},
         {"buffer at a bad address", SYS_READBUFFER, W, 0, 0, 2, 2, 8, NAPI_WIN_BAD_ARGUMENT},
     };
     for (unsigned i = 0; i < sizeof rows / sizeof rows[0]; i++) {

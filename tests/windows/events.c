@@ -23,13 +23,16 @@ static void processor(UINT64 msg, UINT64 handle, UINT64 value) {
     case NAPI_MSG_KEY: napi_Printf("key %d\n", (int)value); break;
     case NAPI_MSG_BUTTON:
         napi_Printf("button %d\n", (int)value);
-        if (value == 7) napi_DeleteButton(handle, 7);  /* the next click there is a plain click */
+        if (value == 7) napi_DeleteButton(handle, 7); /* the next click there is a plain click */
         break;
     case NAPI_MSG_MENU:
         napi_Printf("menu %d\n", (int)value);
-        napi_DeleteRightButtonMenu(handle);  /* the next right click is a plain one */
+        napi_DeleteRightButtonMenu(handle); /* the next right click is a plain one */
         break;
-    case NAPI_MSG_CLOSE: napi_Printf("close\n"); closed = 1; break;
+    case NAPI_MSG_CLOSE:
+        napi_Printf("close\n");
+        closed = 1;
+        break;
     default: napi_Printf("unknown message %d\n", (int)msg);
     }
 }

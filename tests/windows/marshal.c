@@ -9,8 +9,11 @@
 #define M 0xFFFFFFFFFFFFFFFFULL
 #define RUN(name, expr) \
     static int64_t name(void) { return (int64_t)(expr); }
-#define DO(name, stmt) \
-    static int64_t name(void) { stmt; return 0; }
+#define DO(name, stmt)          \
+    static int64_t name(void) { \
+        stmt;                   \
+        return 0;               \
+    }
 
 /* A bool argument whose byte is 0x80: only its test against zero counts. */
 typedef void (*Rect8)(HDLE, UINT32, UINT32, UINT32, UINT32, UINT32, UINT8);
@@ -67,8 +70,7 @@ static const struct row rows[] = {
     {"GetWindowSize: width address, then height", size, {{SYS_GETWINDOWSIZE, {5, 0x1008, 0x1010}}}, 0, NO_ERRNO},
     {"SetMsgPrcor", processor, {{SYS_SETMSGPRCOR, {5, 0x4000}}}, 0, NO_ERRNO},
     {"RefreshWindow: zeros after the handle", refresh, {{SYS_REFRESHWINDOW, {5}}}, 0, NO_ERRNO},
-    {"RefreshPartWindow: 0xFFFFFFFF zero-extended", refresh_part, {{SYS_REFRESHPARTWINDOW, {5, 1, 2, 0xFFFFFFFF, 4}}},
-     0, NO_ERRNO},
+    {"RefreshPartWindow: 0xFFFFFFFF zero-extended", refresh_part, {{SYS_REFRESHPARTWINDOW, {5, 1, 2, 0xFFFFFFFF, 4}}}, 0, NO_ERRNO},
     {"CreateWindow with null pointers still calls", create_null, {{SYS_CREATEWINDOW}}, 0, NO_ERRNO},
     {"CloseWindow with handle 0 still calls", close0, {{SYS_CLOSEWINDOW}}, 0, NO_ERRNO},
     {"DrawPoint", point, {{SYS_DRAWPOINT, {5, 1, 2, 0x11223344}}}, 0, NO_ERRNO},
@@ -78,14 +80,12 @@ static const struct row rows[] = {
     {"DrawRect, fill byte 0x80", rect_80, {{SYS_FILLRECT, {5, 1, 2, 3, 4, 0xFF}}}, 0, NO_ERRNO},
     {"DrawText", text, {{SYS_DRAWTEXT, {5, 1, 2, 0x3000, 16, 0xFF}}}, 0, NO_ERRNO},
     {"DrawTextl: x=1, y=2 packed", textl, {{SYS_DRAWTEXTL, {5, 0x100000002, 0x3000, 16, 0xFF, 0x1018}}}, 0, NO_ERRNO},
-    {"DrawTextl: x=0xFFFFFFFF, y=0 packed", textl_wide,
-     {{SYS_DRAWTEXTL, {5, 0xFFFFFFFF00000000, 0x3000, 16, 0xFF, 0x1018}}}, 0, NO_ERRNO},
+    {"DrawTextl: x=0xFFFFFFFF, y=0 packed", textl_wide, {{SYS_DRAWTEXTL, {5, 0xFFFFFFFF00000000, 0x3000, 16, 0xFF, 0x1018}}}, 0, NO_ERRNO},
     {"DrawSWText y=0: y'=0, size 10", swtext0, {{SYS_DRAWSWTEXT, {5, 10, 0, 0x3000, 10, 0xFF}}}, 0, NO_ERRNO},
     {"DrawSWText y=1: y'=1", swtext1, {{SYS_DRAWSWTEXT, {5, 11, 1, 0x3000, 10, 0xFF}}}, 0, NO_ERRNO},
     {"DrawSWText y=2: y'=0", swtext2, {{SYS_DRAWSWTEXT, {5, 12, 0, 0x3000, 10, 0xFF}}}, 0, NO_ERRNO},
     {"DrawSWText y=3: y'=1", swtext3, {{SYS_DRAWSWTEXT, {5, 13, 1, 0x3000, 10, 0xFF}}}, 0, NO_ERRNO},
-    {"CalcTextWidth passes the full result", text_width, {{SYS_CALCTEXTWIDTH, {0x3000, 12}}}, 0x123456789LL,
-     NO_ERRNO},
+    {"CalcTextWidth passes the full result", text_width, {{SYS_CALCTEXTWIDTH, {0x3000, 12}}}, 0x123456789LL, NO_ERRNO},
     {"DrawSvg, byte 0x80: exactly 1; result -1", svg_80, {{SYS_DRAWSVG, {5, 1, 2, 30, 0x3000, 1}}}, -1, NO_ERRNO},
     {"DrawSvg, false: 0; result 0x100000005 is 5", svg, {{SYS_DRAWSVG, {5, 1, 2, 30, 0x3000, 0}}}, 5, NO_ERRNO},
     {"DrawFA, byte 0x80: exactly 1; result -2", fa_80, {{SYS_DRAWFA, {5, 1, 2, 30, 0x3000, 1}}}, -2, NO_ERRNO},
@@ -93,8 +93,7 @@ static const struct row rows[] = {
     {"DrawBMP", bmp, {{SYS_DRAWBMP, {5, 1, 2, 3, 4, 0x3000}}}, 0, NO_ERRNO},
     {"DrawPNG", png, {{SYS_DRAWPNG, {5, 1, 2, 3, 4, 0x3000}}}, 0, NO_ERRNO},
     {"DrawPicture", picture, {{SYS_DRAWPICTURE, {5, 1, 2, 3, 4, 0x3000}}}, 0, NO_ERRNO},
-    {"GetPicSize: the two addresses, then the path", pic_size, {{SYS_GETPICSIZE, {0x1020, 0x1024, 0x3000}}}, 0,
-     NO_ERRNO},
+    {"GetPicSize: the two addresses, then the path", pic_size, {{SYS_GETPICSIZE, {0x1020, 0x1024, 0x3000}}}, 0, NO_ERRNO},
     {"ReadBuffer", read_buffer, {{SYS_READBUFFER, {5, 1, 2, 3, 4, 0x5000}}}, 0, NO_ERRNO},
     {"WriteBuffer", write_buffer, {{SYS_WRITEBUFFER, {5, 1, 2, 3, 4, 0x5000}}}, 0, NO_ERRNO},
     {"ReadBufferA", read_buffer_a, {{SYS_READBUFFERA, {5, 1, 2, 3, 4, 0x5000}}}, 0, NO_ERRNO},

@@ -24,11 +24,11 @@ int main(void) {
     check_u64("8192 x 8192 windows made", made, 2);
     check_u64("refused, handle untouched", refused, 62);
     check_u64("a small window past the limit", (uint64_t)create(&small, 1, 1), (uint64_t)(int64_t)NAPI_WIN_NO_MEMORY);
-    check_u64("an icon past the limit", enter_syscall(SYS_SETICON, wins[0], (uint64_t)"/quad.png", 0, 0, 0, 0),
+    check_u64("an icon past the limit", enter_syscall(SYS_SETICON, wins[0], (uint64_t) "/quad.png", 0, 0, 0, 0),
               (uint64_t)(int64_t)NAPI_WIN_NO_MEMORY);
     check_u64("the window still draws", enter_syscall(SYS_DRAWPOINT, wins[1], 8191, 8191, 0xFF, 0, 0), NAPI_WIN_OK);
     napi_CloseWindow(wins[0]);
     check_u64("room again once one is closed", (uint64_t)create(&small, 4096, 4096), NAPI_WIN_OK);
-    check_u64("an icon now", enter_syscall(SYS_SETICON, small, (uint64_t)"/quad.png", 0, 0, 0, 0), NAPI_WIN_OK);
+    check_u64("an icon now", enter_syscall(SYS_SETICON, small, (uint64_t) "/quad.png", 0, 0, 0, 0), NAPI_WIN_OK);
     return check_done();
 }

@@ -21,7 +21,8 @@ static void put_int(int64_t v) {
     int i = sizeof b - 1;
     uint64_t u = v < 0 ? (uint64_t)-v : (uint64_t)v;
     b[i] = 0;
-    do b[--i] = (char)('0' + u % 10); while (u /= 10);
+    do b[--i] = (char)('0' + u % 10);
+    while (u /= 10);
     if (v < 0) b[--i] = '-';
     put(b + i);
 }

@@ -20,7 +20,8 @@ int main(void) {
     SetMsgPrcor(win, processor);
     while (!closed) {
         if (wanted) {
-            UINT32 c = wanted == 'r' ? toRGB(255, 0, 0) : wanted == 'g' ? toRGB(0, 255, 0) : toRGB(0, 0, 255);
+            UINT32 c = wanted == 'r' ? toRGB(255, 0, 0) : wanted == 'g' ? toRGB(0, 255, 0)
+                                                                        : toRGB(0, 0, 255);
             wanted = 0;
             for (volatile UINT64 i = 0; i < 20000000; i++) {
             }

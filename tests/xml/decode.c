@@ -7,8 +7,8 @@
 typedef struct Row {
     const char* text;
     int result;
-    const char* want;   /* decoded text for OK */
-    uint64_t length;    /* decoded length, or the offset of the bad & */
+    const char* want; /* decoded text for OK */
+    uint64_t length;  /* decoded length, or the offset of the bad & */
 } Row;
 
 static const Row rows[] = {
@@ -103,8 +103,12 @@ static void parsed(void) {
 
 static void texts(void) {
     static const char* const want[] = {
-        "ok", "invalid parameter (null text or tree)", "out of memory", "syntax error",
-        "closing tag names another element", "content after the root element",
+        "ok",
+        "invalid parameter (null text or tree)",
+        "out of memory",
+        "syntax error",
+        "closing tag names another element",
+        "content after the root element",
     };
     int i;
     for (i = 0; i < 6; i++) check_str(want[i], napi_describeXmlResult(i), want[i]);

@@ -14,7 +14,8 @@
 
 #ifdef XML_COUNTING
 
-enum { LIVE = 0x4c495645, DEAD = 0x44454144 };
+enum { LIVE = 0x4c495645,
+       DEAD = 0x44454144 };
 typedef struct Block {
     uint64_t size;   /* bytes requested */
     uint32_t magic;  /* LIVE until freed */
@@ -24,10 +25,10 @@ typedef struct Block {
 #define ARENA_SIZE (1ul << 30)
 static char* arena;
 static uint64_t arena_used;
-static long live_blocks;  /* allocated and not yet freed */
-static long bad_frees;    /* frees of a pointer that is not a live block */
-static long alloc_calls;  /* malloc and calloc calls since the last reset */
-static long fail_at;      /* refuse the call with this number (0: none) */
+static long live_blocks; /* allocated and not yet freed */
+static long bad_frees;   /* frees of a pointer that is not a live block */
+static long alloc_calls; /* malloc and calloc calls since the last reset */
+static long fail_at;     /* refuse the call with this number (0: none) */
 
 static void* take(size_t n, int zeroed) {
     uint64_t need = sizeof(Block) + ((n + 15) & ~(uint64_t)15);
@@ -114,7 +115,8 @@ static void put_dec(Out* o, long v) {
     char b[24];
     int i = 23;
     b[i] = 0;
-    do b[--i] = (char)('0' + v % 10); while ((v /= 10) > 0);
+    do b[--i] = (char)('0' + v % 10);
+    while ((v /= 10) > 0);
     put(o, b + i);
 }
 

@@ -12,8 +12,6 @@ extern "C" int islower(int c) { return c >= 'a' && c <= 'z'; }
 extern "C" int isprint(int c) { return c >= 0x20 && c <= 0x7E; }
 extern "C" int ispunct(int c) { return isgraph(c) && !isalnum(c); }
 extern "C" int isupper(int c) { return c >= 'A' && c <= 'Z'; }
-extern "C" int isxdigit(int c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+extern "C" int isxdigit(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 extern "C" int tolower(int c) { return c >= 'A' && c <= 'Z' ? c + 0x20 : c; }
 extern "C" int toupper(int c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }

@@ -128,15 +128,24 @@ static inline char* digits_of(uint64_t num, uint64_t base, const char* digits, c
             *--p = (char)('0' + num);
         }
         break;
-    case 16: for (; num; num >>= 4) *--p = digits[num & 15]; break;
-    case 8: for (; num; num >>= 3) *--p = digits[num & 7]; break;
-    case 2: for (; num; num >>= 1) *--p = digits[num & 1]; break;
-    default: for (; num; num /= base) *--p = digits[num % base]; break;
+    case 16:
+        for (; num; num >>= 4) *--p = digits[num & 15];
+        break;
+    case 8:
+        for (; num; num >>= 3) *--p = digits[num & 7];
+        break;
+    case 2:
+        for (; num; num >>= 1) *--p = digits[num & 1];
+        break;
+    default:
+        for (; num; num /= base) *--p = digits[num % base];
+        break;
     }
     return p;
 }
 
-template <class Sink> static size_t number(Sink& out, num_formatter_t fmter, num_fmt_type type) {
+template <class Sink>
+static size_t number(Sink& out, num_formatter_t fmter, num_fmt_type type) {
     const char* digits = type.small ? lower_digits : upper_digits;
     if (type.left) type.zeropad = 0;
     uint64_t base = fmter.base;
@@ -222,7 +231,8 @@ static inline uint64_t take_unsigned(va_list args, int size) {
 }
 
 // Text of length len in a field of width (negative counts as 0), spaces as padding.
-template <class Sink> static size_t padded(Sink& out, const char* text, size_t len, int64_t width, bool left) {
+template <class Sink>
+static size_t padded(Sink& out, const char* text, size_t len, int64_t width, bool left) {
     size_t pad = width > (int64_t)len ? (size_t)width - len : 0;
     if (!left && pad) out.fill(' ', pad);
     out.put_n(text, len);
@@ -231,7 +241,8 @@ template <class Sink> static size_t padded(Sink& out, const char* text, size_t l
 }
 
 // One directive at *fmt_ptr (a '%'); leaves *fmt_ptr on its last character.
-template <class Sink> static size_t directive(Sink& out, const char** fmt_ptr, va_list args) {
+template <class Sink>
+static size_t directive(Sink& out, const char** fmt_ptr, va_list args) {
     const char* p = *fmt_ptr;
     num_fmt_type type = {};
     int64_t width = 0;
@@ -241,11 +252,26 @@ template <class Sink> static size_t directive(Sink& out, const char** fmt_ptr, v
     // Flags, width, precision and modifiers, in any mix, up to the conversion.
     for (;;) {
         char c = *++p;
-        if (c == ' ') { type.space = 1; continue; }
-        if (c == '#') { type.special = 1; continue; }
-        if (c == '+') { type.plus = 1; continue; }
-        if (c == '-') { type.left = 1; continue; }
-        if (c == '0') { type.zeropad = 1; continue; }
+        if (c == ' ') {
+            type.space = 1;
+            continue;
+        }
+        if (c == '#') {
+            type.special = 1;
+            continue;
+        }
+        if (c == '+') {
+            type.plus = 1;
+            continue;
+        }
+        if (c == '-') {
+            type.left = 1;
+            continue;
+        }
+        if (c == '0') {
+            type.zeropad = 1;
+            continue;
+        }
         if (c >= '1' && c <= '9') {
             width = read_decimal(&p);
         } else if (c == '*') {
@@ -322,7 +348,8 @@ template <class Sink> static size_t directive(Sink& out, const char** fmt_ptr, v
 }
 
 // The whole format: runs of plain text go out whole, directives one by one.
-template <class Sink> static size_t format(Sink& out, const char* p, va_list args) {
+template <class Sink>
+static size_t format(Sink& out, const char* p, va_list args) {
     size_t count = 0;
     for (;;) {
         const char* run = p;

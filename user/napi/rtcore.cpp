@@ -151,8 +151,7 @@ extern "C" int memcmp(const void* a_, const void* b_, size_t size) {
 
 extern "C" char* strcpy(char* dest, const char* src) {
     char* d = dest;
-    while ((*d++ = *src++)) {
-    }
+    while ((*d++ = *src++)) {}
     return dest;
 }
 
@@ -193,8 +192,8 @@ struct ZeroOrByte {
 
 // Position of the first zero byte in four consecutive 16-byte blocks.
 static inline size_t first_zero(ubytes16 v0, ubytes16 v1, ubytes16 v2, ubytes16 v3) {
-    uint64_t all = zero_mask(v0) | (uint64_t)zero_mask(v1) << 16 | (uint64_t)zero_mask(v2) << 32 |
-                   (uint64_t)zero_mask(v3) << 48;
+    uint64_t all =
+        zero_mask(v0) | (uint64_t)zero_mask(v1) << 16 | (uint64_t)zero_mask(v2) << 32 | (uint64_t)zero_mask(v3) << 48;
     return (size_t)__builtin_ctzll(all);
 }
 
@@ -202,7 +201,8 @@ static inline size_t first_zero(ubytes16 v0, ubytes16 v1, ubytes16 v2, ubytes16 
 // (bytes before s shifted out), blocks up to a 64-byte boundary, a 64-byte
 // block up to a 128-byte boundary, then 128 bytes per step (an aligned
 // 128-byte block never crosses a page either).
-template <class Mark> static const char* scan(const char* s, Mark mark) {
+template <class Mark>
+static const char* scan(const char* s, Mark mark) {
     const char* p = (const char*)((uintptr_t)s & ~(uintptr_t)15);
     unsigned m = zero_mask(mark(*(const ubytes16*)p)) >> ((uintptr_t)s & 15);
     if (m) return s + __builtin_ctz(m);
@@ -226,7 +226,8 @@ template <class Mark> static const char* scan(const char* s, Mark mark) {
             __builtin_elementwise_min(__builtin_elementwise_min(v0, v1), __builtin_elementwise_min(v2, v3)),
             __builtin_elementwise_min(__builtin_elementwise_min(v4, v5), __builtin_elementwise_min(v6, v7)));
         if (zero_mask(low)) {
-            ubytes16 low4 = __builtin_elementwise_min(__builtin_elementwise_min(v0, v1), __builtin_elementwise_min(v2, v3));
+            ubytes16 low4 =
+                __builtin_elementwise_min(__builtin_elementwise_min(v0, v1), __builtin_elementwise_min(v2, v3));
             if (zero_mask(low4)) return p + first_zero(v0, v1, v2, v3);
             return p + 64 + first_zero(v4, v5, v6, v7);
         }
@@ -303,8 +304,8 @@ __attribute__((target("avx2"))) static inline ubytes32 same_nonzero32(const sign
 // Bytes of a and b before the 128-byte block that holds the deciding position
 // (first difference or the first string's end), looking at most room bytes
 // ahead in whole blocks; *found tells whether such a block was seen.
-__attribute__((target("avx2"))) static size_t equal_run_avx2(const signed char* a, const signed char* b,
-                                                             size_t room, bool* found) {
+__attribute__((target("avx2"))) static size_t equal_run_avx2(const signed char* a, const signed char* b, size_t room,
+                                                             bool* found) {
     size_t at = 0;
     for (; room - at >= 128; at += 128) {
         ubytes32 v0 = same_nonzero32(a + at, b + at), v1 = same_nonzero32(a + at + 32, b + at + 32);
@@ -471,9 +472,7 @@ extern "C" char* strtok(char* str, const char* delim) {
 
 // ---- Numbers and text ----
 
-extern "C" int isspace(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+extern "C" int isspace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 extern "C" int isdigit(int c) { return c >= '0' && c <= '9'; }
 
@@ -531,10 +530,8 @@ extern "C" int64_t strtol(const char* str, char** endptr, int base) {
         }
     }
     int64_t result;
-    if (any < 0)
-        result = neg ? (int64_t)0x8000000000000000ull : 0x7FFFFFFFFFFFFFFF;
-    else
-        result = (int64_t)(neg ? -acc : acc);
+    if (any < 0) result = neg ? (int64_t)0x8000000000000000ull : 0x7FFFFFFFFFFFFFFF;
+    else result = (int64_t)(neg ? -acc : acc);
     if (endptr) *endptr = (char*)(any ? s - 1 : str);
     return result;
 }
@@ -555,7 +552,7 @@ extern "C" void uint64_to_string(uint64_t num, char* buffer, int buffer_size) {
 
 extern "C" void int_to_string(int num, char* buffer, int buffer_size) {
     if (buffer_size <= 0) return;
-    uint64_t magnitude = num < 0 ? (uint64_t)-(int64_t)num : (uint64_t)num;
+    uint64_t magnitude = num < 0 ? (uint64_t) - (int64_t)num : (uint64_t)num;
     if (num < 0 && buffer_size > 1) {
         *buffer++ = '-';
         buffer_size--;

@@ -5,8 +5,8 @@
 // of the call, on the stack, is the sixth argument); `syscall` clobbers rcx
 // and r11. The result in rax is returned as it is. No frame: the caller's
 // return address stays at the top of the stack, where fault reports find it.
-extern "C" __attribute__((naked)) uint64_t enter_syscall(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t,
-                                                         uint64_t, uint64_t) {
+extern "C" __attribute__((naked)) uint64_t enter_syscall(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t,
+                                                         uint64_t) {
     __asm__(
         "mov %rdi, %rax\n"
         "mov %rsi, %rdi\n"

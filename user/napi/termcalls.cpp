@@ -111,15 +111,11 @@ extern "C" void napi_Printf(WSTR fmt, ...) {
 
 extern "C" NFILE* napi_OpenFile(WSTR path) { return (NFILE*)__nsys(SYS_OPENFILE, path); }
 extern "C" void napi_CloseFile(NFILE* fsptr) { __nsys(SYS_CLOSEFILE, fsptr); }
-extern "C" void napi_SearchFile(WSTR path, UINT32* count, DirNode* dir) {
-    __nsys(SYS_SEARCHFILE, path, count, dir);
-}
+extern "C" void napi_SearchFile(WSTR path, UINT32* count, DirNode* dir) { __nsys(SYS_SEARCHFILE, path, count, dir); }
 extern "C" UINT64 napi_Mkdir(WSTR path) { return __nsys(SYS_MAKEDIR, path); }
 extern "C" UINT64 napi_CreateFile(WSTR filename) { return __nsys(SYS_CREATEFILE, filename); }
 extern "C" UINT64 napi_DeleteFile(WSTR path) { return __nsys(SYS_DELETEFILE, path); }
-extern "C" UINT64 napi_RenameFile(WSTR old_path, WSTR new_path) {
-    return __nsys(SYS_RENAMEFILE, old_path, new_path);
-}
+extern "C" UINT64 napi_RenameFile(WSTR old_path, WSTR new_path) { return __nsys(SYS_RENAMEFILE, old_path, new_path); }
 extern "C" UINT64 napi_ReadFile(WSTR filename, char* buffer, UINT64 size, UINT64 offset) {
     return __nsys(SYS_READFILE, filename, buffer, size, offset);
 }
@@ -149,9 +145,7 @@ extern "C" void napi_FlushTime(void) { __nsys(SYS_FLUSHTIME); }
 extern "C" void napi_GetCurrentUser(UserInfo* user_info) { __nsys(SYS_GETCURRENTUSER, user_info); }
 extern "C" UINT64 napi_GetMemorySize(void) { return __nsys(SYS_GETMEMORYSIZE); }
 extern "C" void napi_Broken(WSTR broken_info) { __nsys(SYS_BROKEN, broken_info); }
-extern "C" void napi_SendAppMessage(WSTR title, WSTR text) {
-    __nsys(SYS_SENDAPPMESSAGE, title, text);
-}
+extern "C" void napi_SendAppMessage(WSTR title, WSTR text) { __nsys(SYS_SENDAPPMESSAGE, title, text); }
 extern "C" void napi_Sleep(UINT64 ms) { __nsys(SYS_SLEEP, ms); }
 extern "C" void* napi_MapMemory(void* ptr, uint64_t size, uint32_t flags) {
     return (void*)__nsys(SYS_MAPMEMORY, ptr, size, flags);

@@ -14,8 +14,7 @@ extern "C" __attribute__((noreturn, used)) void __napi_start_aligned(int argc, c
         WSTR execve_argv[2] = {shell_argv_init[0], shell_argv_init[1]};
         napi_Execve((WSTR)NAPI_SHELL_PATH, execve_argv, 0);
     } else {
-        while (__nsys(SYS_WAITREADY) == 0) {
-        }
+        while (__nsys(SYS_WAITREADY) == 0) {}
     }
     __nrt_main(argc, argv, envp);
 }
@@ -25,7 +24,7 @@ extern "C" __attribute__((noreturn, used)) void __napi_start_aligned(int argc, c
 __asm__(
     ".text\n"
     ".globl napi_start\n"
-    ".globl _start\n"  /* the linker's default entry name: the image's ELF entry is set */
+    ".globl _start\n" /* the linker's default entry name: the image's ELF entry is set */
     ".type napi_start,@function\n"
     "napi_start:\n"
     "_start:\n"

@@ -16,7 +16,9 @@ extern "C" void napi_CreateWindow(HDLE* handle, NWINDOW* nwin) { __nsys(SYS_CREA
 extern "C" void napi_SetWindowTitle(HDLE handle, WSTR str) { __nsys(SYS_SETWINDOWTITLE, handle, str); }
 extern "C" void napi_CloseWindow(HDLE handle) { __nsys(SYS_CLOSEWINDOW, handle); }
 extern "C" void napi_SetIcon(HDLE handle, WSTR path) { __nsys(SYS_SETICON, handle, path); }
-extern "C" void napi_GetWindowSize(HDLE handle, UINT64* width, UINT64* height) { __nsys(SYS_GETWINDOWSIZE, handle, width, height); }
+extern "C" void napi_GetWindowSize(HDLE handle, UINT64* width, UINT64* height) {
+    __nsys(SYS_GETWINDOWSIZE, handle, width, height);
+}
 // norvane-run calls the processor from its input thread: from here on the
 // allocator locks (the flag is set before the call that lets the thread in).
 extern "C" int __nrt_threads;
@@ -25,18 +27,26 @@ extern "C" void SetMsgPrcor(HDLE handle, MsgPrcor func) {
     __nsys(SYS_SETMSGPRCOR, handle, func);
 }
 extern "C" void napi_RefreshWindow(HDLE handle) { __nsys(SYS_REFRESHWINDOW, handle); }
-extern "C" void napi_RefreshPartWindow(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2) { __nsys(SYS_REFRESHPARTWINDOW, handle, x1, y1, x2, y2); }
+extern "C" void napi_RefreshPartWindow(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2) {
+    __nsys(SYS_REFRESHPARTWINDOW, handle, x1, y1, x2, y2);
+}
 
 // Drawing.
-extern "C" void napi_DrawPoint(HDLE handle, UINT32 x, UINT32 y, UINT32 color) { __nsys(SYS_DRAWPOINT, handle, x, y, color); }
-extern "C" void napi_DrawLine(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2, UINT32 color) { __nsys(SYS_DRAWLINE, handle, x1, y1, x2, y2, color); }
+extern "C" void napi_DrawPoint(HDLE handle, UINT32 x, UINT32 y, UINT32 color) {
+    __nsys(SYS_DRAWPOINT, handle, x, y, color);
+}
+extern "C" void napi_DrawLine(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2, UINT32 color) {
+    __nsys(SYS_DRAWLINE, handle, x1, y1, x2, y2, color);
+}
 
 // The flag chooses the call; it is not passed.
 extern "C" void napi_DrawRect(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2, UINT32 color, bool fill) {
     __nsys(flag(fill) ? SYS_FILLRECT : SYS_DRAWRECT, handle, x1, y1, x2, y2, color);
 }
 
-extern "C" void napi_DrawText(HDLE handle, UINT32 x, UINT32 y, WSTR str, UINT32 size, UINT32 color) { __nsys(SYS_DRAWTEXT, handle, x, y, str, size, color); }
+extern "C" void napi_DrawText(HDLE handle, UINT32 x, UINT32 y, WSTR str, UINT32 size, UINT32 color) {
+    __nsys(SYS_DRAWTEXT, handle, x, y, str, size, color);
+}
 
 // x and y share one argument (x in the upper half) to leave arg6 for the width.
 extern "C" void napi_DrawTextl(HDLE handle, UINT32 x, UINT32 y, WSTR str, UINT32 size, UINT32 color, UINT32* width) {
@@ -58,22 +68,44 @@ extern "C" INT32 napi_DrawFA(HDLE handle, UINT32 x, UINT32 y, UINT32 width, char
     return (INT32)__nsys(SYS_DRAWFA, handle, x, y, width, name, flag(enableTrans));
 }
 
-extern "C" void napi_DrawBMP(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, WSTR path) { __nsys(SYS_DRAWBMP, handle, x, y, width, height, path); }
-extern "C" void napi_DrawPNG(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, WSTR path) { __nsys(SYS_DRAWPNG, handle, x, y, width, height, path); }
-extern "C" void napi_DrawPicture(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, WSTR path) { __nsys(SYS_DRAWPICTURE, handle, x, y, width, height, path); }
-extern "C" void napi_GetPicSize(UINT32* width, UINT32* height, WSTR path) { __nsys(SYS_GETPICSIZE, width, height, path); }
+extern "C" void napi_DrawBMP(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, WSTR path) {
+    __nsys(SYS_DRAWBMP, handle, x, y, width, height, path);
+}
+extern "C" void napi_DrawPNG(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, WSTR path) {
+    __nsys(SYS_DRAWPNG, handle, x, y, width, height, path);
+}
+extern "C" void napi_DrawPicture(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, WSTR path) {
+    __nsys(SYS_DRAWPICTURE, handle, x, y, width, height, path);
+}
+extern "C" void napi_GetPicSize(UINT32* width, UINT32* height, WSTR path) {
+    __nsys(SYS_GETPICSIZE, width, height, path);
+}
 
 // Pixel buffers.
-extern "C" void napi_ReadBuffer(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLOR* buffer) { __nsys(SYS_READBUFFER, handle, x, y, width, height, buffer); }
-extern "C" void napi_WriteBuffer(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLOR* buffer) { __nsys(SYS_WRITEBUFFER, handle, x, y, width, height, buffer); }
-extern "C" void napi_ReadBufferA(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLOR* buffer) { __nsys(SYS_READBUFFERA, handle, x, y, width, height, buffer); }
-extern "C" void napi_WriteBufferA(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLORA* buffer) { __nsys(SYS_WRITEBUFFERA, handle, x, y, width, height, buffer); }
+extern "C" void napi_ReadBuffer(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLOR* buffer) {
+    __nsys(SYS_READBUFFER, handle, x, y, width, height, buffer);
+}
+extern "C" void napi_WriteBuffer(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLOR* buffer) {
+    __nsys(SYS_WRITEBUFFER, handle, x, y, width, height, buffer);
+}
+extern "C" void napi_ReadBufferA(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLOR* buffer) {
+    __nsys(SYS_READBUFFERA, handle, x, y, width, height, buffer);
+}
+extern "C" void napi_WriteBufferA(HDLE handle, UINT32 x, UINT32 y, UINT32 width, UINT32 height, NCOLORA* buffer) {
+    __nsys(SYS_WRITEBUFFERA, handle, x, y, width, height, buffer);
+}
 
 // Buttons take the identifier before the position but pass it after.
-extern "C" void napi_Button(HDLE handle, UINT64 CRLid, UINT64 x, UINT64 y, WSTR text) { __nsys(SYS_BUTTON, handle, x, y, CRLid, text); }
-extern "C" void napi_ButtonEmp(HDLE handle, UINT64 CRLid, UINT64 x, UINT64 y, WSTR text) { __nsys(SYS_BUTTONEMP, handle, x, y, CRLid, text); }
+extern "C" void napi_Button(HDLE handle, UINT64 CRLid, UINT64 x, UINT64 y, WSTR text) {
+    __nsys(SYS_BUTTON, handle, x, y, CRLid, text);
+}
+extern "C" void napi_ButtonEmp(HDLE handle, UINT64 CRLid, UINT64 x, UINT64 y, WSTR text) {
+    __nsys(SYS_BUTTONEMP, handle, x, y, CRLid, text);
+}
 extern "C" void napi_DeleteButton(HDLE handle, UINT64 CRLid) { __nsys(SYS_DELETEBUTTON, handle, CRLid); }
 
 // Right-button menus.
-extern "C" void napi_RegisterRightButtonMenu(HDLE handle, RightMenuItem* items, UINT64 count) { __nsys(SYS_REGISTERRIGHTMENU, handle, items, count); }
+extern "C" void napi_RegisterRightButtonMenu(HDLE handle, RightMenuItem* items, UINT64 count) {
+    __nsys(SYS_REGISTERRIGHTMENU, handle, items, count);
+}
 extern "C" void napi_DeleteRightButtonMenu(HDLE handle) { __nsys(SYS_DELETERIGHTMENU, handle); }

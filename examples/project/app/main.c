@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
         }
         TextStats s = textstat_count(file->buffer, file->length);
         napi_CloseFile(file);
-        napi_Printf((WSTR) "%lu lines, %lu words, %lu bytes: %s\n", (unsigned long)s.lines,
-                    (unsigned long)s.words, (unsigned long)s.bytes, argv[i]);
+        napi_Printf((WSTR) "%lu lines, %lu words, %lu bytes: %s\n", (unsigned long)s.lines, (unsigned long)s.words,
+                    (unsigned long)s.bytes, argv[i]);
     }
     return status;
 }

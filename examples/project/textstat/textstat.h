@@ -9,8 +9,8 @@ extern "C" {
 #endif
 
 typedef struct TextStats {
-    uint64_t lines;  /* line ends, plus one for a last line without one */
-    uint64_t words;  /* runs of characters other than blanks and line ends */
+    uint64_t lines; /* line ends, plus one for a last line without one */
+    uint64_t words; /* runs of characters other than blanks and line ends */
     uint64_t bytes;
 } TextStats;
 

@@ -11,8 +11,8 @@ template <class Comp, class Iter>
 void __sort(Iter first, Iter last, Comp) {
     __less<> less;
     auto depth = 2 * std::__log2i(last - first);
-    std::__introsort<_ClassicAlgPolicy, __less<>&, Iter, __use_branchless_sort<__less<>, Iter>::value>(
-        first, last, less, depth);
+    std::__introsort<_ClassicAlgPolicy, __less<>&, Iter, __use_branchless_sort<__less<>, Iter>::value>(first, last,
+                                                                                                       less, depth);
 }
 
 #define SORT_FOR(T) template void __sort<__less<T>&, T*>(T*, T*, __less<T>&);

@@ -23,6 +23,7 @@ _LIBCPP_STRING_V1_EXTERN_TEMPLATE_LIST(DEFINE_MEMBER, char)
 _LIBCPP_STRING_V1_EXTERN_TEMPLATE_LIST(DEFINE_MEMBER, wchar_t)
 #endif
 #undef DEFINE_MEMBER
-template _LIBCPP_EXPORTED_FROM_ABI string operator+ <char, char_traits<char>, allocator<char>>(char const*, string const&);
+template _LIBCPP_EXPORTED_FROM_ABI string operator+
+    <char, char_traits<char>, allocator<char>>(char const*, string const&);
 
 _LIBCPP_END_NAMESPACE_STD

@@ -8,7 +8,10 @@ typedef long ssize_t;
 #ifndef __cplusplus
 typedef __WCHAR_TYPE__ wchar_t;
 #endif
-typedef struct { long long __ll; long double __ld; } max_align_t;
+typedef struct {
+    long long __ll;
+    long double __ld;
+} max_align_t;
 
 #ifdef __cplusplus
 #define NULL nullptr

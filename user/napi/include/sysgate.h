@@ -9,8 +9,8 @@ NAPI_EXTERN_C_BEGIN
 
 /* Issues `syscall` with the number in rax and six arguments in rdi, rsi, rdx,
  * r10, r8, r9; returns rax unchanged. Unused arguments are passed as 0. */
-uint64_t enter_syscall(uint64_t syscall_number, uint64_t arg1, uint64_t arg2, uint64_t arg3,
-                       uint64_t arg4, uint64_t arg5, uint64_t arg6);
+uint64_t enter_syscall(uint64_t syscall_number, uint64_t arg1, uint64_t arg2, uint64_t arg3, uint64_t arg4,
+                       uint64_t arg5, uint64_t arg6);
 
 /* One short call per wrapper: __nsys(nr, a, b, ...) takes 0 to 6 arguments and
  * fills the unused slots with 0. Each argument becomes a uint64_t as a cast
@@ -20,8 +20,7 @@ uint64_t enter_syscall(uint64_t syscall_number, uint64_t arg1, uint64_t arg2, ui
 #define __nsys1(n, a) enter_syscall((n), (uint64_t)(a), 0, 0, 0, 0, 0)
 #define __nsys2(n, a, b) enter_syscall((n), (uint64_t)(a), (uint64_t)(b), 0, 0, 0, 0)
 #define __nsys3(n, a, b, c) enter_syscall((n), (uint64_t)(a), (uint64_t)(b), (uint64_t)(c), 0, 0, 0)
-#define __nsys4(n, a, b, c, d) \
-    enter_syscall((n), (uint64_t)(a), (uint64_t)(b), (uint64_t)(c), (uint64_t)(d), 0, 0)
+#define __nsys4(n, a, b, c, d) enter_syscall((n), (uint64_t)(a), (uint64_t)(b), (uint64_t)(c), (uint64_t)(d), 0, 0)
 #define __nsys5(n, a, b, c, d, e) \
     enter_syscall((n), (uint64_t)(a), (uint64_t)(b), (uint64_t)(c), (uint64_t)(d), (uint64_t)(e), 0)
 #define __nsys6(n, a, b, c, d, e, f) \

@@ -14,8 +14,8 @@ typedef struct Writer Writer;
 /* A file opened whole by napi_OpenFile. The record and the contents belong to
  * the kernel: read them, then hand the pointer back to napi_CloseFile. */
 typedef struct NFILE {
-    UINT64 length;  /* bytes in buffer */
-    char* buffer;   /* the file's contents */
+    UINT64 length; /* bytes in buffer */
+    char* buffer;  /* the file's contents */
 } NFILE;
 
 NAPI_LAYOUT(sizeof(NFILE) == 16, "NFILE is 16 bytes");
@@ -24,9 +24,9 @@ NAPI_LAYOUT(offsetof(NFILE, buffer) == 8, "NFILE.buffer at 8");
 
 /* One directory entry as napi_SearchFile writes it. */
 typedef struct DirNode {
-    char filename[256];  /* zero-terminated */
-    UINT64 length;       /* size in bytes */
-    UINT64 filetype;     /* kind of entry, coded by the kernel */
+    char filename[256]; /* zero-terminated */
+    UINT64 length;      /* size in bytes */
+    UINT64 filetype;    /* kind of entry, coded by the kernel */
 } DirNode;
 
 NAPI_LAYOUT(sizeof(DirNode) == 272, "DirNode is 272 bytes");
@@ -46,7 +46,7 @@ NAPI_LAYOUT(sizeof(UserType) == 4, "UserType is 4 bytes");
 
 /* The current user. */
 typedef struct UserInfo {
-    char name[64];  /* zero-terminated */
+    char name[64]; /* zero-terminated */
     UserType user_type;
 } UserInfo;
 

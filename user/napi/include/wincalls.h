@@ -96,12 +96,7 @@ enum {
 
 /* Keys that type no character. Enter, Tab, Backspace and Escape come as
  * 13, 9, 8 and 27, Delete as 127. */
-enum {
-    NAPI_KEY_LEFT = 0x110001,
-    NAPI_KEY_RIGHT = 0x110002,
-    NAPI_KEY_UP = 0x110003,
-    NAPI_KEY_DOWN = 0x110004
-};
+enum { NAPI_KEY_LEFT = 0x110001, NAPI_KEY_RIGHT = 0x110002, NAPI_KEY_UP = 0x110003, NAPI_KEY_DOWN = 0x110004 };
 
 /* Failure results of the window services. */
 enum {

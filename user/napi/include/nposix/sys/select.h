@@ -16,9 +16,9 @@ typedef struct {
 } fd_set;
 NAPI_LAYOUT(sizeof(fd_set) == 128, "fd_set is 128 bytes");
 
-#define FD_ZERO(set)                                                    \
-    do {                                                                \
-        unsigned __i;                                                   \
+#define FD_ZERO(set)                                                          \
+    do {                                                                      \
+        unsigned __i;                                                         \
         for (__i = 0; __i < FD_SETSIZE / 64; __i++) (set)->fds_bits[__i] = 0; \
     } while (0)
 #define FD_SET(fd, set) ((set)->fds_bits[(fd) / 64] |= (uint64_t)1 << ((fd) % 64))
@@ -35,8 +35,8 @@ NAPI_LAYOUT(offsetof(nrv_pselect6_arg, ss_len) == 8, "ss_len at 8");
 
 int select(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, struct timeval* timeout);
 /* sigmask: an 8-byte signal mask, or null. */
-int pselect(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
-            const struct timespec* timeout, const void* sigmask);
+int pselect(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const struct timespec* timeout,
+            const void* sigmask);
 
 NAPI_EXTERN_C_END
 
