@@ -35,10 +35,10 @@ LLVM_BIN = "/usr/lib/llvm-19/bin"
 MODES = {
     "quick": dict(runs=5, warmup=1, guest_calls=10000, native_calls=50000, printf_mb=2, printf_runs=3,
                   gb_reps=3, gb_min_time=0.02, gb_warmup=0.01, xml_mb=2, xml_reps=3, xml_min_time=0.05,
-                  peak_runs=1, driver_runs=3),
+                  peak_runs=1, driver_runs=3, input_lines=20000),
     "full": dict(runs=15, warmup=3, guest_calls=200000, native_calls=500000, printf_mb=100, printf_runs=5,
                  gb_reps=9, gb_min_time=0.3, gb_warmup=0.1, xml_mb=20, xml_reps=5, xml_min_time=1.0,
-                 peak_runs=5, driver_runs=9),
+                 peak_runs=5, driver_runs=9, input_lines=200000),
 }
 
 
@@ -108,9 +108,9 @@ class Bench:
             raise Skip(f"{', '.join(missing)} not yet in {obj}")
 
     # --- running ------------------------------------------------------------
-    def spawntime(self, cases, runs, warmup, cwd=None, env=None):
+    def spawntime(self, cases, runs, warmup, cwd=None, env=None, extra=()):
         """Times whole commands; returns {case: [seconds per run]} on the chosen clock."""
-        cmd = [os.path.join(self.bench, "bench_spawntime"), "--runs", str(runs), "--warmup", str(warmup)]
+        cmd = [os.path.join(self.bench, "bench_spawntime"), "--runs", str(runs), "--warmup", str(warmup), *extra]
         if cwd:
             cmd += ["--cwd", cwd]
         for name, commands in cases:
@@ -339,13 +339,33 @@ class Bench:
                  "under norvane-run, one after another", ours, peer, "the same sources, gcc -O2, native",
                  ours / peer, self.runs_text(runs, self.m["warmup"]), fmt_time)
 
+    def fig10_input(self):
+        self.make("10", "norvane-run", "bench_input_lines", "bench_fgets_lines", "bench_spawntime")
+        run = os.path.join(self.kit, "bin", "norvane-run")
+        lines = self.m["input_lines"]
+        text = self.path("input_lines.txt")
+        with open(text, "w") as f:  # lines of 10 to 90 characters, about 50 on average
+            for i in range(lines):
+                f.write(f"{i:08d} " + "x" * (i * 37 % 81) + "\n")
+        mb = os.path.getsize(text) / 1e6
+        runs = self.m["runs"]
+        for how, option in (("a pipe", "--stdin-pipe"), ("a regular file", "--stdin")):
+            t = self.spawntime([("ours", [[run, self.path("bench_input_lines.elf")]]),
+                                ("peer", [[self.path("bench_fgets_lines")]])], runs, self.m["warmup"],
+                               extra=[option, text])
+            ours, peer = statistics.median(t["ours"]), statistics.median(t["peer"])
+            self.row("10", f"Console input: {lines:,} lines ({mb:.1f} MB) from {how}, napi_Input under norvane-run "
+                     "(MB/s)", mb / ours, mb / peer, "fgets, native", ours / peer,
+                     self.runs_text(runs, self.m["warmup"]), fmt_rate)
+
     def path(self, name):
         return os.path.join(self.bench, name)
 
     FIGURES = [("1", "System-call round trip", fig1_syscall), ("2", "Start to exit", fig2_hello),
                ("3", "Console output", fig3_printf), ("4", "Memory and string functions", fig4_strings),
                ("5", "snprintf", fig5_snprintf), ("6", "XML reader", fig6_xml), ("7", "Driver", fig7_driver),
-               ("8", "Confinement", fig8_confine), ("9", "Porting corpus", fig9_corpus)]
+               ("8", "Confinement", fig8_confine), ("9", "Porting corpus", fig9_corpus),
+               ("10", "Console input", fig10_input)]
 
     def run(self, only):
         self.configure()

@@ -4,13 +4,16 @@
 // round, starting from a different case each round, so that a noisy moment
 // hits them alike. Prints one line per case: its name, then for each measured
 // run "wall:cpu" in nanoseconds, where cpu is the user and system time of the
-// commands and of every process they waited for.
+// commands and of every process they waited for. Standard input is /dev/null,
+// a file (--stdin) or a pipe that spawntime fills with a file's bytes from a
+// thread of its own (--stdin-pipe), so the writer's time is not counted.
 //
-// spawntime [--warmup N] [--runs N] [--stdout FILE] [--cwd DIR]
+// spawntime [--warmup N] [--runs N] [--stdout FILE] [--stdin FILE | --stdin-pipe FILE] [--cwd DIR]
 //           --case NAME CMD ARG... [--then CMD ARG...] [--case NAME ...]
 // (the options come before the first case; after it, every word but --case
 // and --then belongs to a command)
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,7 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -37,7 +43,8 @@ struct Case {
 
 [[noreturn]] void usage(const char* why) {
     fprintf(stderr,
-            "spawntime: %s\nusage: spawntime [--warmup N] [--runs N] [--stdout FILE] [--cwd DIR] "
+            "spawntime: %s\nusage: spawntime [--warmup N] [--runs N] [--stdout FILE] "
+            "[--stdin FILE | --stdin-pipe FILE] [--cwd DIR] "
             "--case NAME CMD ARG... [--then CMD ARG...] [--case NAME ...]\n",
             why);
     exit(2);
@@ -53,13 +60,39 @@ long long ns(const timeval& t) { return t.tv_sec * 1000000000LL + t.tv_usec * 10
 
 // Runs one command to its end and adds its CPU time to *cpu; false (with a
 // message) when it could not be started or did not exit with status 0.
-bool run(const Case& c, const Command& cmd, const char* out_path, long long* cpu) {
+// Where each command's standard input comes from.
+struct Input {
+    const char* path = "/dev/null";
+    bool pipe = false;
+    std::string bytes;  // the file's bytes, for a pipe
+};
+
+// Writes all of bytes to fd and closes it; a reader that stops early ends it.
+void feed(int fd, const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+        ssize_t k = write(fd, bytes.data() + at, bytes.size() - at);
+        if (k <= 0) break;
+        at += (size_t)k;
+    }
+    close(fd);
+}
+
+bool run(const Case& c, const Command& cmd, const char* out_path, const Input& in, long long* cpu) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int p[2] = {-1, -1};
+    if (in.pipe && pipe2(p, O_CLOEXEC) == 0) posix_spawn_file_actions_adddup2(&fa, p[0], 0);
+    else posix_spawn_file_actions_addopen(&fa, 0, in.path, O_RDONLY, 0);
     pid_t pid;
     int e = posix_spawnp(&pid, cmd[0], &fa, nullptr, cmd.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
+    std::thread writer;
+    if (p[0] >= 0) {
+        close(p[0]);
+        if (e == 0) writer = std::thread(feed, p[1], std::cref(in.bytes));
+        else close(p[1]);
+    }
     if (e != 0) {
         fprintf(stderr, "spawntime: case %s: cannot start %s: %s\n", c.name.c_str(), cmd[0], strerror(e));
         return false;
@@ -67,6 +100,7 @@ bool run(const Case& c, const Command& cmd, const char* out_path, long long* cpu
     int status;
     rusage ru;
     while (wait4(pid, &status, 0, &ru) < 0) {}
+    if (writer.joinable()) writer.join();
     *cpu += ns(ru.ru_utime) + ns(ru.ru_stime);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         fprintf(stderr, "spawntime: case %s: %s ended with %s %d\n", c.name.c_str(), cmd[0],
@@ -88,6 +122,8 @@ long count_arg(const char* s, const char* what) {
 int main(int argc, char** argv) {
     long warmup = 1, runs = 5;
     const char* out_path = "/dev/null";
+    Input in;
+    signal(SIGPIPE, SIG_IGN);  // a command that stops reading ends its pipe, not spawntime
     std::vector<Case> cases;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -104,6 +140,12 @@ int main(int argc, char** argv) {
             runs = count_arg(argv[++i], "--runs needs a count");
         } else if (a == "--stdout" && has_value) {
             out_path = argv[++i];
+        } else if ((a == "--stdin" || a == "--stdin-pipe") && has_value) {
+            in.path = argv[++i];
+            in.pipe = a == "--stdin-pipe";
+            std::ifstream f(in.path, std::ios::binary);
+            if (!f) usage(("cannot read " + std::string(in.path)).c_str());
+            if (in.pipe) in.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
         } else if (a == "--cwd" && has_value) {
             if (chdir(argv[++i]) != 0) usage("cannot enter the --cwd folder");
         } else {
@@ -122,7 +164,7 @@ int main(int argc, char** argv) {
             Case& c = cases[(k + (size_t)round) % cases.size()];
             long long t0 = now_ns(), cpu = 0;
             for (const Command& cmd : c.commands)
-                if (!run(c, cmd, out_path, &cpu)) return 1;
+                if (!run(c, cmd, out_path, in, &cpu)) return 1;
             long long t = now_ns() - t0;
             if (round >= warmup) {
                 c.wall.push_back(t);

@@ -3,6 +3,7 @@
 #include "core/answers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -19,10 +20,12 @@ struct Script {
 // thread that runs program code.
 std::map<uint64_t, Script> g_scripts;
 std::mutex g_scripts_mu;
+std::atomic<bool> g_any{false};  // any script at all: most runs have none and skip the lock
 
 }  // namespace
 
 bool scripted_answer(uint64_t nr, int64_t* v) {
+    if (!g_any.load(std::memory_order_acquire)) return false;
     std::lock_guard<std::mutex> hold(g_scripts_mu);
     auto it = g_scripts.find(nr);
     if (it == g_scripts.end()) return false;
@@ -50,5 +53,6 @@ bool add_answers(const char* text) {
     }
     std::lock_guard<std::mutex> hold(g_scripts_mu);
     g_scripts[nr] = s;
+    g_any.store(true, std::memory_order_release);
     return true;
 }

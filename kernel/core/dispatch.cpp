@@ -9,6 +9,7 @@
 #include "core/guestmem.h"
 #include "core/image.h"
 #include "core/trace.h"
+#include "host/input.h"
 
 #include <ucontext.h>
 
@@ -77,6 +78,9 @@ int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller, const long l
         trace(nr, a, s, {true, -ENOSYS, false, start});
         return -ENOSYS;
     }
+    // Standard input read ahead for napi_Input goes back before any call that
+    // might read it or hand it to another reader.
+    if (g_input_ahead.load(std::memory_order_relaxed) && !input_untouched_by((int64_t)nr)) input_give_back();
     CurrentCall outer = t_current;  // a window message processor may call while another call runs
     t_current = {(int64_t)nr, a, start};
     r = s->fn(a);

@@ -3,6 +3,7 @@
 #include "host/message.h"
 
 #include "core/image.h"
+#include "host/input.h"
 #include "host/output.h"
 
 #include <dirent.h>
@@ -50,6 +51,7 @@ void save_std() {
 // Async-signal-safe. Only what differs is set again: a run in the background
 // must not be stopped by writing unchanged settings to its terminal.
 void restore_std() {
+    input_give_back_final();  // the next reader gets the bytes after the last line taken
     for (int fd = 0; fd < 3; fd++) {
         int now = fcntl(fd, F_GETFL);
         if (g_std.flags[fd] >= 0 && now >= 0 && now != g_std.flags[fd]) fcntl(fd, F_SETFL, g_std.flags[fd]);

@@ -4,11 +4,10 @@
 #include "host/message.h"
 #include "core/options.h"
 #include "core/service.h"
+#include "host/input.h"
 #include "host/output.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -73,66 +72,23 @@ int64_t read_byte() {
     }
 }
 
-// A pipe for norvane-run, its ends clear of the low numbers that the
-// program's own descriptors take.
-bool own_pipe(int fds[2]) {
-    int p[2];
-    if (pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    for (int i = 0; i < 2; i++) {
-        fds[i] = fcntl(p[i], F_DUPFD_CLOEXEC, 100);
-        close(p[i]);
-    }
-    return fds[0] >= 0 && fds[1] >= 0;
-}
-
-// Bytes of standard input up to and including the first "\n", at most max:
-// nothing after that "\n" is taken from a later reader (another image, a
-// read of descriptor 0), yet a line costs a few host calls, not one per byte.
-// A file is read ahead and the offset put back; a pipe is looked at with tee
-// before exactly the line is read; a terminal in line mode hands over a line
-// at a time by itself. Anything else is read a byte at a time. The count, 0 at
-// the end of input, or -1.
-ssize_t read_piece(char* buf, size_t max) {
-    struct stat st;
-    if (fstat(0, &st) == 0 && S_ISREG(st.st_mode)) {
-        ssize_t k = read(0, buf, max);
-        const char* nl = k > 0 ? (const char*)memchr(buf, '\n', (size_t)k) : nullptr;
-        if (nl && nl + 1 < buf + k && lseek(0, (nl + 1) - (buf + k), SEEK_CUR) >= 0) k = nl + 1 - buf;
-        else if (nl && nl + 1 < buf + k) return -1;  // cannot put the rest back
-        return k;
-    }
-    static int peek[2] = {-1, -1};  // a pipe of our own that tee copies into
-    if (S_ISFIFO(st.st_mode) && (peek[0] >= 0 || own_pipe(peek))) {
-        struct pollfd p = {0, POLLIN, 0};
-        while (poll(&p, 1, -1) < 0 && errno == EINTR) {}
-        ssize_t t = tee(0, peek[1], max, SPLICE_F_NONBLOCK);
-        if (t > 0 && read(peek[0], buf, (size_t)t) == t) {
-            const char* nl = (const char*)memchr(buf, '\n', (size_t)t);
-            return read(0, buf, nl ? (size_t)(nl + 1 - buf) : (size_t)t);
-        }
-    }
-    struct termios tio;
-    if (S_ISCHR(st.st_mode) && tcgetattr(0, &tio) == 0 && (tio.c_lflag & ICANON)) return read(0, buf, max);
-    return read(0, buf, 1);
-}
-
 // A line without its "\n" (or "\r\n") into the caller's buffer, cut at
 // INPUT_MAX characters (the rest of the line is read and dropped); the result
 // is the number of characters stored (END_OF_INPUT, -EFAULT).
 Value sys_input(GuestPtr<char> buf) {
-    out_flush();  // a prompt is shown before the program waits for input
-    char line[INPUT_MAX + 1], piece[INPUT_MAX + 1];
+    // Pieces land in place; once the line is full, the rest of it goes to drop.
+    char line[INPUT_MAX + 2], drop[256];
     size_t n = 0;
     bool any = false, newline = false;
     while (!newline) {
-        ssize_t k = read_piece(piece, sizeof piece);
+        bool full = n == INPUT_MAX;
+        char* to = full ? drop : line + n;
+        ssize_t k = input_piece(to, full ? sizeof drop : INPUT_MAX + 1 - n);  // room for the "\n"
         if (k < 0 && errno == EINTR) continue;
         if (k <= 0) break;
         any = true;
-        newline = piece[k - 1] == '\n';
-        size_t take = std::min((size_t)k - newline, INPUT_MAX - n);
-        memcpy(line + n, piece, take);
-        n += take;
+        newline = to[k - 1] == '\n';
+        if (!full) n = std::min(n + (size_t)k - newline, INPUT_MAX);
     }
     if (!any) {
         char none = 0;

@@ -90,6 +90,18 @@ int main(int argc, char** argv) {
         napi_Printf("%d [%s] %c %d [%s]\n", (int)na, a, key, (int)nb, b);
         return 0;
     }
+    if (c == 'R' || c == 'C' || c == 'P') { /* a line, then: the end, a crash, or 4 bytes by readv(0) */
+        char a[1024], b[5] = {0};
+        __nsys(SYS_INPUT, a);
+        napi_Printf("[%s]\n", a);
+        if (c == 'C') *(volatile int*)0 = 1;
+        if (c == 'P') {
+            struct { void* base; uint64_t len; } iov = {b, 4};
+            __nsys(SYS_READV, 0, &iov, 1);
+            napi_Printf("read [%s]\n", b);
+        }
+        return 0;
+    }
     if (c == 'm') { /* tries to unmap the pages around its arguments */
         uint64_t at = (uint64_t)argv & ~(uint64_t)4095;
         int r = munmap((void*)(at - 4096 * 4), 4096 * 8);

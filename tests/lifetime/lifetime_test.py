@@ -4,7 +4,7 @@ the run left behind, the terminal as it was. One table of cases.
 
 lifetime_test.py NORVANE_RUN LIFETIME_IMAGE
 """
-import os, pty, signal, subprocess, sys, tempfile, termios, time, fcntl, struct
+import os, pty, shlex, signal, subprocess, sys, tempfile, termios, time, fcntl, struct
 
 RUN, IMAGE = sys.argv[1], sys.argv[2]
 TAG = 'lifetime-%d' % os.getpid()  # names this test's processes (argv) for the leftover check
@@ -156,6 +156,25 @@ def case_input_then_byte():
         check('input file: offset after the lines taken', os.lseek(f.fileno(), 0, os.SEEK_CUR) == len(b'first line\nXsecond\n'))
 
 
+def case_input_next_reader():
+    """Lines taken by napi_Input (read ahead) leave exactly the bytes after them
+    to the next reader: the shell's next command after an exit or a crash, and
+    the program's own readv, from a pipe and from a file alike."""
+    data = b'first line\nsecond\nthird\n'
+    rows = [('R', b'[first line]\nsecond\nthird\n'),
+            ('C', b'[first line]\nsecond\nthird\n'),
+            ('P', b'[first line]\nread [seco]\nnd\nthird\n')]
+    for mode, want in rows:
+        cmd = ' '.join(shlex.quote(a) for a in run_args(mode)) + ' 2>/dev/null; cat'
+        r = subprocess.run(['sh', '-c', cmd], input=data, capture_output=True, timeout=30)
+        check('next reader, pipe, %s' % mode, r.stdout == want, repr(r.stdout))
+        with tempfile.TemporaryFile() as f:
+            f.write(data)
+            f.seek(0)
+            r = subprocess.run(['sh', '-c', cmd], stdin=f, capture_output=True, timeout=30)
+            check('next reader, file, %s' % mode, r.stdout == want, repr(r.stdout))
+
+
 def tty_state(fd):
     return termios.tcgetattr(fd), fcntl.fcntl(fd, fcntl.F_GETFL), fcntl.ioctl(fd, termios.TIOCGWINSZ, b'\0' * 8)
 
@@ -195,7 +214,7 @@ def case_terminal():
 
 
 for case in [case_output_on_term, case_output_prompt, case_write_errors, case_order, case_fork_tree,
-             case_start_host_gone, case_input_then_byte, case_service_overflow, case_unmap_start_stack, case_terminal]:
+             case_start_host_gone, case_input_then_byte, case_input_next_reader, case_service_overflow, case_unmap_start_stack, case_terminal]:
     case()
 print('FAILED: ' + ', '.join(failures) if failures else 'ok')
 sys.exit(1 if failures else 0)
