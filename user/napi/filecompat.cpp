@@ -15,25 +15,22 @@
 static const mode_t DEFAULT_MODE = 0644;
 
 // The mode is a variable argument that exists only when the caller creates.
-extern "C" int open(const char* path, int flags, ...) {
-    mode_t mode = DEFAULT_MODE;
-    if (flags & O_CREAT) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
+#define CREATE_MODE(flags, mode)   \
+    mode_t mode = DEFAULT_MODE;    \
+    if ((flags)&O_CREAT) {         \
+        va_list ap;                \
+        va_start(ap, flags);       \
+        mode = va_arg(ap, mode_t); \
+        va_end(ap);                \
     }
+
+extern "C" int open(const char* path, int flags, ...) {
+    CREATE_MODE(flags, mode);
     return (int)__nerrmap(__nsys(SYS_OPEN, path, (int64_t)flags, mode));
 }
 
 extern "C" int openat(int dirfd, const char* path, int flags, ...) {
-    mode_t mode = DEFAULT_MODE;
-    if (flags & O_CREAT) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    CREATE_MODE(flags, mode);
     return (int)__nerrmap(__nsys(SYS_OPENAT, (int64_t)dirfd, path, (int64_t)flags, mode));
 }
 
