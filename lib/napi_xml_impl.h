@@ -110,13 +110,19 @@ void napi_freeXmlNode(napi_XmlNode* node) {
     /* Depth-first without recursion: each child is taken off the head of its
      * parent's list (its next sibling read first) and its parent field is
      * pointed at the node it came from, which is the way back up. The top
-     * node's own parent is never followed. */
+     * node's own parent is never followed. A node's next sibling is the node
+     * visited after the node's subtree, and its attributes are read when the
+     * node is freed: both are fetched into the cache on the way down, so that
+     * a large tree is not walked one cache miss at a time. */
     napi_XmlNode* cur = node;
     while (cur) {
         napi_XmlNode* child = cur->firstChild;
         napi_XmlNode* up;
         if (child) {
-            cur->firstChild = child->nextSibling;
+            napi_XmlNode* next = child->nextSibling;
+            if (next) __builtin_prefetch(next, 1);
+            if (child->attributes) __builtin_prefetch(child->attributes);
+            cur->firstChild = next;
             child->parent = cur;
             cur = child;
             continue;

@@ -1,12 +1,16 @@
 // The allocator. Small blocks (up to 64 KiB) have no header: they are carved
 // from spans of one size class each, and the class is recorded once per page
 // of a span in a table at the start of the region that holds the spans.
+// A class's first spans are small and later ones grow, so that a class used
+// for a few blocks holds little memory.
 // A region is one large private mapping (1 GiB of address space, no memory
 // until touched); its pages are faulted in in bulk as spans are needed, and
 // never given back. Freed small blocks wait on per-class lists for reuse. Large
-// blocks are mapped and unmapped one by one behind a 16-byte header. Every
-// block is 16-byte aligned. No lock is taken until a second thread may run
-// the program's code (__nrt_threads).
+// blocks are mapped and unmapped one by one behind a 16-byte header. A block
+// is aligned for any object that fits in it: spans start on a page and hold
+// blocks of one size, so a block of a multiple of 16 bytes is 16-byte aligned
+// and one of 8, 24, 40... bytes 8-byte aligned. No lock is taken until a
+// second thread may run the program's code (__nrt_threads).
 #include <liballoc/alloc.h>
 #include <sysgate.h>
 
@@ -21,8 +25,9 @@ namespace {
 constexpr size_t PAGE = 4096;
 constexpr size_t HEADER = 16;               // large blocks only
 constexpr size_t LARGE = 64 * 1024;         // payloads above this are mapped directly
-constexpr size_t MIN_SPAN = 64 * 1024;      // a span holds at least this much, or 8 blocks
-constexpr size_t COMMIT = 1024 * 1024;      // pages faulted in at a time (the first MiB page by page)
+constexpr int SPAN_GROWTH = 2;              // spans of 2, then 4, then 8 blocks at least
+constexpr size_t COMMIT = 64 * 1024;        // pages faulted in at a time
+constexpr size_t LAZY = 1024 * 1024;        // a region's first spans fault page by page
 constexpr size_t REGION = (size_t)1 << 30;  // one mapping for a region's table and spans
 constexpr int MAX_REGIONS = 64;
 constexpr uint64_t LARGE_MAGIC = 0x4e52414c4c4f434c;
@@ -59,13 +64,31 @@ struct Region {
 };
 static_assert(sizeof(Region) == 48, "region record");
 
-// Classes: multiples of 16 up to 1 KiB, then four steps per doubling up to 64 KiB.
-constexpr int FINE = 64;
-constexpr int NCLASSES = FINE + 4 * 6;
+// Classes: multiples of 8 up to 256 bytes, of 16 up to 1 KiB, then sixteen
+// steps per doubling up to 64 KiB.
+constexpr int STEP8 = 32, FINE = STEP8 + 48, NCLASSES = FINE + 16 * 6;
+static_assert(NCLASSES < 255, "the page table holds class + 1 in a byte");
+
+constexpr size_t size_of_class(int c) {
+    if (c < STEP8) return (size_t)(c + 1) * 8;
+    if (c < FINE) return 256 + (size_t)(c - STEP8 + 1) * 16;
+    int shift = 10 + (c - FINE) / 16, step = (c - FINE) % 16;
+    return ((size_t)1 << shift) + (size_t)(step + 1) * ((size_t)1 << (shift - 4));
+}
+
+struct Sizes {
+    uint32_t of[NCLASSES];
+    constexpr Sizes() : of() {
+        for (int c = 0; c < NCLASSES; c++) of[c] = (uint32_t)size_of_class(c);
+    }
+};
+constexpr Sizes sizes;
+static_assert(size_of_class(FINE - 1) == 1024 && size_of_class(NCLASSES - 1) == LARGE, "class ends");
 
 Stack* stacks[NCLASSES];
 char* span_pos[NCLASSES];  // the class's current span: next unused block
 char* span_end[NCLASSES];
+uint8_t spans_made[NCLASSES];  // up to SPAN_GROWTH: how far the class's spans have grown
 Region regions[MAX_REGIONS];
 int nregions;
 volatile int lock_word;
@@ -87,18 +110,15 @@ struct Guard {
     }
 };
 
-int class_of(size_t n) {
-    if (n <= 16 * FINE) return n == 0 ? 0 : (int)((n - 1) >> 4);
+constexpr int class_of(size_t n) {
+    if (n <= 256) return n ? (int)((n - 1) >> 3) : 0;
+    if (n <= 1024) return STEP8 + (int)((n - 257) >> 4);
     int shift = 63 - __builtin_clzl(n - 1);  // 2^shift < n <= 2^(shift+1)
-    int step = (int)(((n - 1) >> (shift - 2)) & 3);
-    return FINE + (shift - 10) * 4 + step;
+    int step = (int)(((n - 1) >> (shift - 4)) & 15);
+    return FINE + (shift - 10) * 16 + step;
 }
 
-size_t class_size(int c) {
-    if (c < FINE) return (size_t)(c + 1) << 4;
-    int shift = 10 + (c - FINE) / 4, step = (c - FINE) % 4;
-    return ((size_t)1 << shift) + (size_t)(step + 1) * ((size_t)1 << (shift - 2));
-}
+inline size_t class_size(int c) { return sizes.of[c]; }
 
 size_t page_round(size_t n) { return (n + PAGE - 1) & ~(PAGE - 1); }
 
@@ -118,7 +138,7 @@ Region* new_region() {
     r->size = REGION;
     r->table = (uint8_t*)base;
     r->heap = r->top = base + page_round(REGION / PAGE);
-    r->committed = r->heap + COMMIT;
+    r->committed = r->heap + LAZY;
     return r;
 }
 
@@ -136,11 +156,27 @@ bool commit(Region* r, char* need) {
     return true;
 }
 
+// The span of least bytes to spare after its last whole block, for their
+// share of the span, among the page multiples from least up to twice that.
+size_t fitting_span(size_t size, size_t least) {
+    size_t best = least, best_spare = least % size;
+    for (size_t span = least + PAGE; span <= 2 * least && best_spare; span += PAGE) {
+        size_t spare = span % size;
+        if (spare * best < best_spare * span) best = span, best_spare = spare;
+    }
+    return best;
+}
+
 // A fresh span for class c (zero-filled: its pages were never handed out).
+// The first span of a class holds at least 2 blocks, the next 4, every later
+// one 8 (and at least a page); the size is then made a little larger where
+// that leaves less room unused after the last block. Small spans keep the
+// memory held by the unused end of each class's current span small.
 bool new_span(int c) {
     size_t size = class_size(c);
-    size_t span = page_round(size * 8);
-    if (span < MIN_SPAN) span = MIN_SPAN;
+    int g = spans_made[c];
+    size_t least = page_round(size * ((size_t)8 >> (SPAN_GROWTH - g)));
+    size_t span = fitting_span(size, least);
     Region* r = nregions ? &regions[nregions - 1] : new_region();
     if (!r) return false;
     if ((size_t)(r->base + r->size - r->top) < span) {
@@ -154,6 +190,7 @@ bool new_span(int c) {
     for (size_t i = 0; i < span / PAGE; i++) r->table[first + i] = (uint8_t)(c + 1);
     span_pos[c] = s;
     span_end[c] = s + span / size * size;
+    if (g < SPAN_GROWTH) spans_made[c] = (uint8_t)(g + 1);
     return true;
 }
 
@@ -176,7 +213,8 @@ void* carve(int c) {
     return p;
 }
 
-const int CHUNK_CLASS = class_of(sizeof(Stack));
+constexpr int CHUNK_CLASS = class_of(sizeof(Stack));
+static_assert(size_of_class(CHUNK_CLASS) == sizeof(Stack), "a stack chunk fills its block");
 
 // The top chunk of each class as three pointers (next free slot, first and
 // past the last slot), so that the common push and pop are one load of each
@@ -266,7 +304,7 @@ typedef uint64_t __attribute__((may_alias)) word;
 void copy(void* dst, const void* src, size_t n) {
     word* d = (word*)dst;
     const word* s = (const word*)src;
-    for (size_t i = 0; i < n / 8; i++) d[i] = s[i];  // both 16-byte aligned; n a multiple of 16
+    for (size_t i = 0; i < n / 8; i++) d[i] = s[i];  // both 8-byte aligned; n a multiple of 8
 }
 
 void zero(void* p, size_t n) {
@@ -340,7 +378,7 @@ extern "C" WEAK void* realloc(void* p, size_t n) {
     }
     void* q = malloc(n);
     if (!q) return nullptr;
-    copy(q, p, have < n ? have : ((n + 15) & ~(size_t)15));
+    copy(q, p, have < n ? have : ((n + 7) & ~(size_t)7));
     free(p);
     return q;
 }

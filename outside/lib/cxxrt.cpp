@@ -24,9 +24,14 @@ void* must(void* p) {
     return p;
 }
 
+// The compiler takes every block from operator new to be 16-byte aligned,
+// whatever its size; the allocator aligns a block for the objects that fit in
+// it, so a size rounded up to 16 gets a 16-byte aligned block.
+void* alloc16(size_t n) { return malloc(n > (size_t)-16 ? n : (n + 15) & ~(size_t)15); }
+
 // Over-aligned blocks keep the allocator's pointer just below the block.
 void* alloc_aligned(size_t n, size_t align) {
-    if (align <= 16) return malloc(n);
+    if (align <= 16) return alloc16(n);
     char* raw = (char*)malloc(n + align + sizeof(void*));
     if (!raw) return nullptr;
     uintptr_t p = ((uintptr_t)raw + sizeof(void*) + align - 1) & ~(uintptr_t)(align - 1);
@@ -40,10 +45,10 @@ void free_aligned(void* p, size_t align) {
 }
 }  // namespace
 
-void* operator new(size_t n) { return must(malloc(n)); }
-void* operator new[](size_t n) { return must(malloc(n)); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return malloc(n); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return malloc(n); }
+void* operator new(size_t n) { return must(alloc16(n)); }
+void* operator new[](size_t n) { return must(alloc16(n)); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return alloc16(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return alloc16(n); }
 void* operator new(size_t n, std::align_val_t a) { return must(alloc_aligned(n, (size_t)a)); }
 void* operator new[](size_t n, std::align_val_t a) { return must(alloc_aligned(n, (size_t)a)); }
 void operator delete(void* p) noexcept { free(p); }

@@ -27,20 +27,24 @@ void _free_r(struct _reent* r, void* p) {
     free(p);
 }
 
-/* Every block is 16-byte aligned; a stricter alignment is refused (ENOMEM). */
+/* A block is aligned for any object that fits in it, so a size rounded up to
+ * 16 gets a 16-byte aligned block: enough for every alignment up to 16. A
+ * stricter alignment is refused (ENOMEM). */
+static size_t aligned_size(size_t n) { return n > (size_t)-16 ? n : (n + 15) & ~(size_t)15; }
+
 void* _memalign_r(struct _reent* r, size_t align, size_t n) {
     if (align > 16) {
         r->_errno = ENOMEM;
         return NULL;
     }
-    return _malloc_r(r, n);
+    return _malloc_r(r, aligned_size(n));
 }
 
 void* memalign(size_t align, size_t n) { return _memalign_r(_REENT, align, n); }
 
 int posix_memalign(void** out, size_t align, size_t n) {
     if (align > 16) return ENOMEM;
-    void* p = malloc(n);
+    void* p = malloc(aligned_size(n));
     if (!p) return ENOMEM;
     *out = p;
     return 0;

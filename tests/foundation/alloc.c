@@ -1,6 +1,7 @@
 /* The allocator against a model: random malloc, calloc, realloc and free;
  * every live block keeps its own pattern (so overlap shows as corruption), is
- * 16-byte aligned, and calloc gives zeros. */
+ * aligned for any object that fits in it (16 bytes for a size that rounds up
+ * to a multiple of 16, else 8), and calloc gives zeros. */
 #include <liballoc/alloc.h>
 #include "../common/check.h"
 
@@ -66,7 +67,7 @@ int main(int argc, char** argv, char** envp) {
             block[i] = (unsigned char*)(zeroed ? calloc(1, n) : malloc(n));
             check_true("allocation succeeds", block[i] != 0 || n == 0);
             if (!block[i]) continue;
-            check_u64("16-byte alignment", (uint64_t)block[i] & 15, 0);
+            check_u64("alignment", (uint64_t)block[i] & ((((n + 7) & 8) || !n ? 8 : 16) - 1), 0);
             if (zeroed) {
                 size_t k;
                 for (k = 0; k < n; k++)

@@ -2,7 +2,7 @@
  * blocks of one class at once (thousands: the lists of free blocks grow and
  * shrink through many chunks), reuse after free, calloc's zeros on reused
  * blocks, and realloc chains across the small/large border. Every live block
- * is 16-byte aligned and keeps its own pattern. */
+ * is aligned for any object that fits in it and keeps its own pattern. */
 #include <liballoc/alloc.h>
 #include "../common/check.h"
 
@@ -21,6 +21,15 @@ static int intact(const unsigned char* p, size_t n, unsigned tag) {
     return 1;
 }
 
+/* The alignment a block of n bytes needs: that of the largest object that
+ * fits, the largest power of two dividing n rounded up to 8, at most 16. */
+static uint64_t needed_alignment(size_t n) {
+    size_t r = (n + 7) & ~(size_t)7;
+    if (r == 0) r = 8;
+    return (r & 15) ? 8 : 16;
+}
+static int aligned(const void* p, size_t n) { return ((uint64_t)p & (needed_alignment(n) - 1)) == 0; }
+
 static size_t size_at(int i) { return i <= 4096 ? (size_t)i : 4096 + (size_t)(i - 4096) * 37; }
 
 int main(void) {
@@ -29,7 +38,7 @@ int main(void) {
     for (i = 0; i < MANY && !bad; i++) {
         sizes[i] = size_at(i);
         blocks[i] = (unsigned char*)malloc(sizes[i]);
-        if (!blocks[i] || ((uint64_t)blocks[i] & 15)) {
+        if (!blocks[i] || !aligned(blocks[i], sizes[i])) {
             check_u64("aligned block of every size", sizes[i], ~0ull);
             bad = 1;
         } else {
@@ -60,7 +69,7 @@ int main(void) {
         for (i = 0; i < MANY; i += 2) {
             size_t k;
             blocks[i] = (unsigned char*)calloc(1, sizes[i]);
-            check_true("calloc after free", blocks[i] != 0 && ((uint64_t)blocks[i] & 15) == 0);
+            check_true("calloc after free", blocks[i] != 0 && aligned(blocks[i], sizes[i]));
             for (k = 0; k < sizes[i]; k++)
                 if (blocks[i][k]) break;
             if (k != sizes[i]) check_u64("calloc zeroes a reused block", sizes[i], ~0ull);
@@ -78,7 +87,7 @@ int main(void) {
     while (n < 300000 && !check_failures) {
         size_t m = n * 3 / 2 + 1;
         p = (unsigned char*)realloc(p, m);
-        check_true("realloc grows", p != 0 && ((uint64_t)p & 15) == 0);
+        check_true("realloc grows", p != 0 && aligned(p, m));
         if (!p) return check_done();
         if (!intact(p, n, 9)) check_u64("realloc keeps the contents growing", n, m);
         fill(p, m, 9);
@@ -87,7 +96,7 @@ int main(void) {
     while (n > 1 && !check_failures) {
         size_t m = n / 3;
         p = (unsigned char*)realloc(p, m);
-        check_true("realloc shrinks", p != 0 && ((uint64_t)p & 15) == 0);
+        check_true("realloc shrinks", p != 0 && aligned(p, m));
         if (!p) return check_done();
         if (!intact(p, m, 9)) check_u64("realloc keeps the contents shrinking", n, m);
         n = m;

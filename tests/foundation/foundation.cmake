@@ -22,6 +22,8 @@ set_tests_properties(foundation.alloc PROPERTIES TIMEOUT 300)
 # thread) while main allocates too.
 guest_test(foundation.alloc_classes alloc_classes.c CHECK --out "ok\\n")
 guest_test(foundation.alloc_threads alloc_threads.c CHECK --out "ok\\n")
+# operator new: 16-byte aligned for every size, whatever malloc gives.
+guest_test(foundation.alloc_new alloc_new.cpp CHECK --out "ok\\n")
 
 # Console start: arguments and environment as passed, exit status, entry choice.
 guest_image(img_foundation_start_args start_args.c)

@@ -206,6 +206,54 @@ static void string_functions() {
     }
 }
 
+// strcmp where its blocks meet their edges: strings that run across a page
+// boundary, each at its own distance from it (up to 40 bytes), differing or
+// ending at every position around it; and long strings at several alignments
+// differing or ending at every offset of the first blocks, with bytes of
+// either sign.
+static void strcmp_block_edges() {
+    static char area[3][3 * 4096] __attribute__((aligned(4096)));
+    const size_t n = 120;
+    int bad = 0;
+    for (size_t da = 1; da <= 40 && !bad; da++)
+        for (size_t db = 1; db <= 40 && !bad; db += 3) {
+            char* a = area[0] + 4096 - da;
+            char* b = area[1] + 4096 - db;
+            put_text(a, n);
+            for (size_t at = 0; at < n && !bad; at++)
+                for (int how = 0; how < 3 && !bad; how++) {
+                    char keep = a[at];
+                    for (size_t i = 0; i <= n; i++) b[i] = a[i];
+                    if (how == 0) b[at] ^= (char)0x81;
+                    if (how == 1) b[at] = 0;
+                    if (how == 2) a[at] = 0;
+                    if (strcmp(a, b) != ref_strcmp(a, b) || strcmp(b, a) != ref_strcmp(b, a)) {
+                        bad = 1;
+                        mismatch("strcmp across a page boundary", da, db, at * 4 + (size_t)how);
+                    }
+                    a[at] = keep;
+                }
+        }
+    static const size_t starts[] = {0, 1, 15, 16, 31, 33, 63, 127};
+    const size_t m = 300;
+    for (size_t sa = 0; sa < 8 && !bad; sa++)
+        for (size_t sb = 0; sb < 8 && !bad; sb++) {
+            char* a = area[0] + starts[sa];
+            char* b = area[2] + starts[sb];
+            put_text(a, m);
+            for (size_t at = 0; at < m && !bad; at++)
+                for (int how = 0; how < 2 && !bad; how++) {
+                    for (size_t i = 0; i <= m; i++) b[i] = a[i];
+                    if (how == 0) b[at] = (char)(a[at] + 1 + (char)(at & 0x80));
+                    if (how == 1) b[at] = 0;
+                    if (strcmp(a, b) != ref_strcmp(a, b) || strcmp(b, a) != ref_strcmp(b, a)) {
+                        bad = 1;
+                        mismatch("strcmp differing at every offset", starts[sa], starts[sb], at * 2 + (size_t)how);
+                    }
+                }
+        }
+}
+
 // ---- Front-ends against the engine ----
 
 static const char* const words[] = {"", "a", "key", "Norvane", "a longer string of forty-odd characters..", 0};
@@ -322,6 +370,7 @@ static void front_ends() {
 int main() {
     memory_functions();
     string_functions();
+    strcmp_block_edges();
     front_ends();
     return check_done();
 }

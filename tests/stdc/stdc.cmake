@@ -78,6 +78,9 @@ add_test(NAME stdc.names COMMAND python3 ${EXPECT}
 std_pair(stdc_tls c SOURCES ${STDC_DIR}/tls.c)
 add_test(NAME stdc.tls COMMAND ${SAME} --has "ok 1235 changed 0"
   -- $<TARGET_FILE:native_stdc_tls> -- ${RUN} --root {dir} ${stdc_tls_IMAGE})
+# Aligned allocation keeps every alignment up to 16 for small sizes.
+std_image(stdc_aligned c SOURCES ${STDC_DIR}/aligned.c FLAGS -Wall)
+add_test(NAME stdc.aligned COMMAND python3 ${EXPECT} --out "ok\\n" -- ${RUN} ${stdc_aligned_IMAGE})
 std_image(stdc_abort c SOURCES ${STDC_DIR}/abort.c)
 add_test(NAME stdc.abort COMMAND python3 ${EXPECT} --exit 134 --out "before\\n" --err-has "two == 3"
   -- ${RUN} ${stdc_abort_IMAGE})

@@ -340,8 +340,10 @@ static inline ubytes16 same_nonzero(const signed char* a, const signed char* b) 
 // Signed difference of the first unequal pair; when one string ends first,
 // 1 or -1 by which one still has bytes. Equal runs without a zero are stepped
 // over 64 and then 16 bytes at a time while both loads stay inside the
-// strings' pages (near a page end, one byte at a time); the byte loop settles
-// the result from the first position that differs or ends the first string.
+// strings' pages; the last bytes before a page end are checked with the block
+// that ends there (one byte at a time only in a string's first 16 bytes); the
+// byte loop settles the result from the first position that differs or ends
+// the first string.
 extern "C" int strcmp(const char* s1, const char* s2) {
     const signed char* a = (const signed char*)s1;
     const signed char* b = (const signed char*)s2;
@@ -387,6 +389,20 @@ extern "C" int strcmp(const char* s1, const char* s2) {
             }
             a += 16;
             b += 16;
+        }
+        // Fewer than 16 bytes before the nearer page end: the 16 bytes that
+        // end there, once the strings have that many behind a (all equal and
+        // non-zero, so only positions from a on can stop the walk).
+        if ((size_t)(a - (const signed char*)s1) + room >= 16) {
+            unsigned stop = zero_mask(same_nonzero(a + room - 16, b + room - 16)) >> (16 - room);
+            if (stop) {
+                a += __builtin_ctz(stop);
+                b += __builtin_ctz(stop);
+                goto bytes;
+            }
+            a += room;
+            b += room;
+            continue;
         }
         if (*a != *b || !*a) goto bytes;
         a++;
