@@ -26,8 +26,8 @@ void* must(void* p) {
 
 // The compiler takes every block from operator new to be 16-byte aligned,
 // whatever its size; the allocator aligns a block for the objects that fit in
-// it, so a size rounded up to 16 gets a 16-byte aligned block.
-void* alloc16(size_t n) { return malloc(n > (size_t)-16 ? n : (n + 15) & ~(size_t)15); }
+// it, so a size rounded up to 16 (and 16 for 0) gets a 16-byte aligned block.
+void* alloc16(size_t n) { return malloc(n > (size_t)-16 ? n : n ? (n + 15) & ~(size_t)15 : 16); }
 
 // Over-aligned blocks keep the allocator's pointer just below the block.
 void* alloc_aligned(size_t n, size_t align) {

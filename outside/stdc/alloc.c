@@ -30,7 +30,7 @@ void _free_r(struct _reent* r, void* p) {
 /* A block is aligned for any object that fits in it, so a size rounded up to
  * 16 gets a 16-byte aligned block: enough for every alignment up to 16. A
  * stricter alignment is refused (ENOMEM). */
-static size_t aligned_size(size_t n) { return n > (size_t)-16 ? n : (n + 15) & ~(size_t)15; }
+static size_t aligned_size(size_t n) { return n > (size_t)-16 ? n : n ? (n + 15) & ~(size_t)15 : 16; }
 
 void* _memalign_r(struct _reent* r, size_t align, size_t n) {
     if (align > 16) {

@@ -12,20 +12,20 @@ int main(void) {
     static void* held[3][40];
     int bad = 0;
     for (size_t align = 1; align <= 16; align *= 2) {
-        for (size_t n = 1; n <= 40; n++) {
+        for (size_t n = 0; n < 40; n++) {
             void* p = NULL;
-            held[0][n - 1] = memalign(align, n);
+            held[0][n] = memalign(align, n);
             if (posix_memalign(&p, align < sizeof(void*) ? sizeof(void*) : align, n) != 0) bad++;
-            held[1][n - 1] = p;
-            held[2][n - 1] = aligned_alloc(align, (n + align - 1) / align * align);
+            held[1][n] = p;
+            held[2][n] = aligned_alloc(align, (n + align - 1) / align * align);
             for (int f = 0; f < 3; f++)
-                if (!held[f][n - 1] || (uintptr_t)held[f][n - 1] % align) {
+                if (!held[f][n] || (uintptr_t)held[f][n] % align) {
                     printf("not aligned: form %d, alignment %zu, size %zu\n", f, align, n);
                     bad++;
                 }
         }
         for (int f = 0; f < 3; f++)
-            for (size_t n = 1; n <= 40; n++) free(held[f][n - 1]);
+            for (size_t n = 0; n < 40; n++) free(held[f][n]);
     }
     void* p = NULL;
     errno = 0;
