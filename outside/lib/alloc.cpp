@@ -319,16 +319,24 @@ int class_locked(void* p) {
     return small_class(p);
 }
 
-}  // namespace
-
-extern "C" WEAK void* malloc(size_t n) {
-    if (n > LARGE) return alloc_large(n);
-    bool fresh;
-    return alloc_small(class_of(n), &fresh);
+// free's common case in few instructions and no stack frame: one thread, a
+// block of the newest region, room on its class's top chunk. False leaves
+// everything to free_slow.
+inline bool free_fast(void* p) {
+    if (__atomic_load_n(&__nrt_threads, __ATOMIC_RELAXED) || !nregions) return false;
+    Region* r = &regions[nregions - 1];
+    uintptr_t at = (uintptr_t)p - (uintptr_t)r->base;
+    if ((uintptr_t)p - (uintptr_t)r->heap >= (uintptr_t)(r->top - r->heap)) return false;
+    int c = (int)r->table[at / PAGE] - 1;
+    if (c < 0) return false;
+    void** t = stack_top[c];
+    if (t == stack_limit[c]) return false;
+    *t = p;
+    stack_top[c] = t + 1;
+    return true;
 }
 
-extern "C" WEAK void free(void* p) {
-    if (!p) return;
+__attribute__((noinline)) void free_slow(void* p) {
     {
         Guard g;
         int c = small_class(p);
@@ -339,6 +347,19 @@ extern "C" WEAK void free(void* p) {
     }
     LargeHeader* h = header_of(p);
     if (h->magic == LARGE_MAGIC) __nsys(SYS_MUNMAP, h, h->size);
+}
+
+}  // namespace
+
+extern "C" WEAK void* malloc(size_t n) {
+    if (n > LARGE) return alloc_large(n);
+    bool fresh;
+    return alloc_small(class_of(n), &fresh);
+}
+
+extern "C" WEAK void free(void* p) {
+    if (!p || free_fast(p)) return;
+    free_slow(p);
 }
 
 extern "C" WEAK void* calloc(size_t count, size_t size) {
