@@ -208,12 +208,14 @@ class Bench:
         self.make("3", "norvane-run", "bench_printf_flood", "bench_printf_native", "bench_spawntime")
         mb = self.m["printf_mb"]
         run = os.path.join(self.kit, "bin", "norvane-run")
-        t = self.spawntime([("ours", [[run, self.path("bench_printf_flood.elf"), str(mb)]]),
-                            ("peer", [[self.path("bench_printf_native"), str(mb)]])], self.m["printf_runs"], 1)
-        ours, peer = statistics.median(t["ours"]), statistics.median(t["peer"])
-        self.row("3", f"Console output: {mb} MB of formatted 64-character lines, napi_Printf under norvane-run "
-                 "to /dev/null (MB/s)", mb / ours, mb / peer, "glibc printf, native", ours / peer,
-                 self.runs_text(self.m["printf_runs"], 1), fmt_rate)
+        for extra, where in (((), "/dev/null"), (("--stdout-pipe",), "a pipe")):
+            t = self.spawntime([("ours", [[run, self.path("bench_printf_flood.elf"), str(mb)]]),
+                                ("peer", [[self.path("bench_printf_native"), str(mb)]])], self.m["printf_runs"], 1,
+                               extra=extra)
+            ours, peer = statistics.median(t["ours"]), statistics.median(t["peer"])
+            self.row("3", f"Console output: {mb} MB of formatted 64-character lines, napi_Printf under norvane-run "
+                     f"to {where} (MB/s)", mb / ours, mb / peer, "glibc printf, native", ours / peer,
+                     self.runs_text(self.m["printf_runs"], 1), fmt_rate)
 
     def fig4_strings(self):
         self.make("4", "kit")

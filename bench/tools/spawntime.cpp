@@ -1,6 +1,7 @@
 // Times whole commands: each case (one command, or several run one after
 // another) is started without a shell, with its standard output sent to a
-// file (default /dev/null), after warm-up rounds. Cases take turns in every
+// file (default /dev/null) or to a pipe that spawntime reads and drops as it
+// fills (--stdout-pipe), after warm-up rounds. Cases take turns in every
 // round, starting from a different case each round, so that a noisy moment
 // hits them alike. Prints one line per case: its name, then for each measured
 // run "wall:cpu" in nanoseconds, where cpu is the user and system time of the
@@ -8,7 +9,8 @@
 // a file (--stdin) or a pipe that spawntime fills with a file's bytes from a
 // thread of its own (--stdin-pipe), so the writer's time is not counted.
 //
-// spawntime [--warmup N] [--runs N] [--stdout FILE] [--stdin FILE | --stdin-pipe FILE] [--cwd DIR]
+// spawntime [--warmup N] [--runs N] [--stdout FILE | --stdout-pipe] [--stdin FILE | --stdin-pipe FILE]
+//           [--cwd DIR]
 //           --case NAME CMD ARG... [--then CMD ARG...] [--case NAME ...]
 // (the options come before the first case; after it, every word but --case
 // and --then belongs to a command)
@@ -20,6 +22,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +46,7 @@ struct Case {
 
 [[noreturn]] void usage(const char* why) {
     fprintf(stderr,
-            "spawntime: %s\nusage: spawntime [--warmup N] [--runs N] [--stdout FILE] "
+            "spawntime: %s\nusage: spawntime [--warmup N] [--runs N] [--stdout FILE | --stdout-pipe] "
             "[--stdin FILE | --stdin-pipe FILE] [--cwd DIR] "
             "--case NAME CMD ARG... [--then CMD ARG...] [--case NAME ...]\n",
             why);
@@ -77,10 +80,27 @@ void feed(int fd, const std::string& bytes) {
     close(fd);
 }
 
+// Reads fd until every writer has closed it.
+void drain(int fd) {
+    static char buf[1 << 16];
+    for (;;) {
+        ssize_t k = read(fd, buf, sizeof buf);
+        if (k > 0 || (k < 0 && errno == EINTR)) continue;
+        break;
+    }
+}
+
+// out_path null: standard output is a pipe drained here while the command runs.
 bool run(const Case& c, const Command& cmd, const char* out_path, const Input& in, long long* cpu) {
+    int q[2] = {-1, -1};
+    if (!out_path && pipe2(q, O_CLOEXEC) != 0) {
+        fprintf(stderr, "spawntime: case %s: cannot make a pipe: %s\n", c.name.c_str(), strerror(errno));
+        return false;
+    }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out_path) posix_spawn_file_actions_addopen(&fa, 1, out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else posix_spawn_file_actions_adddup2(&fa, q[1], 1);
     int p[2] = {-1, -1};
     if (in.pipe && pipe2(p, O_CLOEXEC) == 0) posix_spawn_file_actions_adddup2(&fa, p[0], 0);
     else posix_spawn_file_actions_addopen(&fa, 0, in.path, O_RDONLY, 0);
@@ -92,6 +112,11 @@ bool run(const Case& c, const Command& cmd, const char* out_path, const Input& i
         close(p[0]);
         if (e == 0) writer = std::thread(feed, p[1], std::cref(in.bytes));
         else close(p[1]);
+    }
+    if (q[0] >= 0) {
+        close(q[1]);
+        if (e == 0) drain(q[0]);
+        close(q[0]);
     }
     if (e != 0) {
         fprintf(stderr, "spawntime: case %s: cannot start %s: %s\n", c.name.c_str(), cmd[0], strerror(e));
@@ -140,6 +165,8 @@ int main(int argc, char** argv) {
             runs = count_arg(argv[++i], "--runs needs a count");
         } else if (a == "--stdout" && has_value) {
             out_path = argv[++i];
+        } else if (a == "--stdout-pipe") {
+            out_path = nullptr;
         } else if ((a == "--stdin" || a == "--stdin-pipe") && has_value) {
             in.path = argv[++i];
             in.pipe = a == "--stdin-pipe";
