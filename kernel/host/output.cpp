@@ -26,6 +26,7 @@ int g_err;             // the first write error, -errno
 bool g_told;           // ... and the program has been given it
 timespec g_since;      // when the first byte now waiting came
 bool g_flusher;        // the flusher thread runs in this process
+bool g_flusher_idle;   // ... and waits for bytes, not for a due time
 pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_wake;
 
@@ -47,14 +48,35 @@ int drain() {
     return g_err;
 }
 
+timespec due_of(timespec since) {
+    since.tv_nsec += OUT_DELAY_MS * 1000000L;
+    if (since.tv_nsec >= 1000000000L) since.tv_sec++, since.tv_nsec -= 1000000000L;
+    return since;
+}
+
+bool before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Sleeps until bytes wait, then until OUT_DELAY_MS after the first of them
+// came, and writes them out. The due time is worked out again after every
+// wake: a writer may have drained the buffer and started a new one meanwhile.
+// Only an idle flusher (no bytes waiting) is woken by a writer.
 void* flusher(void*) {
     pthread_mutex_lock(&g_lock);
     for (;;) {
-        while (!g_len) pthread_cond_wait(&g_wake, &g_lock);
-        timespec due = g_since;
-        due.tv_nsec += OUT_DELAY_MS * 1000000L;
-        if (due.tv_nsec >= 1000000000L) due.tv_sec++, due.tv_nsec -= 1000000000L;
-        while (g_len && pthread_cond_timedwait(&g_wake, &g_lock, &due) != ETIMEDOUT) {}
+        if (!g_len) {
+            g_flusher_idle = true;
+            pthread_cond_wait(&g_wake, &g_lock);
+            continue;
+        }
+        g_flusher_idle = false;
+        timespec due = due_of(g_since), now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (before(now, due)) {
+            pthread_cond_timedwait(&g_wake, &g_lock, &due);
+            continue;
+        }
         drain();
     }
     return nullptr;
@@ -80,8 +102,12 @@ void first_bytes() {
         g_flusher = pthread_create(&t, &at, flusher, nullptr) == 0;
         pthread_attr_destroy(&at);
         if (!g_flusher) g_direct = true;  // no thread: never hold output back
+        return;
     }
-    pthread_cond_signal(&g_wake);
+    if (g_flusher_idle) {
+        g_flusher_idle = false;
+        pthread_cond_signal(&g_wake);
+    }
 }
 
 // The lock is held across fork, so the child's buffer is whole; the child
@@ -92,6 +118,7 @@ void child_after_fork() {
     pthread_mutex_init(&g_lock, nullptr);
     init_wake();
     g_flusher = false;
+    g_flusher_idle = false;
     g_len = 0;  // written by the parent before it forked
 }
 

@@ -50,6 +50,15 @@ int main(int argc, char** argv) {
     if (c == 'W') { /* writes on whatever happens */
         for (;;) napi_Output("a line of output that goes nowhere\n");
     }
+    if (c == 'b' || c == 'B') { /* output, then busy without a call: only the flusher can show it */
+        if (c == 'b') { /* shown before the sleep: the flusher has nothing waiting when "busy" comes */
+            napi_Printf("%063d\n", 0);
+            napi_Sleep(200);
+        }
+        for (int i = 0; c == 'B' && i < 2000; i++) napi_Printf("%063d\n", i); /* past one buffer */
+        napi_Printf("busy\n");
+        for (volatile unsigned long n = 0;; n++) {}
+    }
     if (c == 'h') { /* one line, status 0 */
         napi_Output("hello\n");
         return 0;

@@ -4,7 +4,7 @@ the run left behind, the terminal as it was. One table of cases.
 
 lifetime_test.py NORVANE_RUN LIFETIME_IMAGE
 """
-import os, pty, shlex, signal, subprocess, sys, tempfile, termios, time, fcntl, struct
+import os, pty, select, shlex, signal, subprocess, sys, tempfile, termios, time, fcntl, struct
 
 RUN, IMAGE = sys.argv[1], sys.argv[2]
 TAG = 'lifetime-%d' % os.getpid()  # names this test's processes (argv) for the leftover check
@@ -72,6 +72,27 @@ def case_output_prompt():
     check('pipe: line before the end', took < 5, '%.1f s' % took)
     check('pipe: ends by SIGINT', status == -signal.SIGINT, str(status))
     no_leftovers('pipe')
+
+
+def case_output_busy():
+    """Through a pipe, output shows while the program computes without a call:
+    a line after the buffer was emptied by a wait, and the last line after it
+    was written out when full."""
+    for mode, lines in (('b', 2), ('B', 2001)):
+        p = subprocess.Popen(run_args(mode), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        text, deadline = b'', time.monotonic() + 5
+        while text.count(b'\n') < lines and select.select([p.stdout], [], [], max(0, deadline - time.monotonic()))[0]:
+            chunk = os.read(p.stdout.fileno(), 1 << 16)
+            if not chunk:
+                break
+            text += chunk
+        p.send_signal(signal.SIGINT)
+        status = p.wait(10)
+        got = text.split(b'\n')
+        check('busy %s: shown before the end' % mode, len(got) == lines + 1 and got[-2] == b'busy', repr(text[-80:]))
+        check('busy %s: lines whole' % mode, all(len(g) == 63 for g in got[:-2]))
+        check('busy %s: ends by SIGINT' % mode, status == -signal.SIGINT, str(status))
+        no_leftovers('busy ' + mode)
 
 
 def case_write_errors():
@@ -213,7 +234,7 @@ def case_terminal():
         no_leftovers('terminal ' + name)
 
 
-for case in [case_output_on_term, case_output_prompt, case_write_errors, case_order, case_fork_tree,
+for case in [case_output_on_term, case_output_prompt, case_output_busy, case_write_errors, case_order, case_fork_tree,
              case_start_host_gone, case_input_then_byte, case_input_next_reader, case_service_overflow, case_unmap_start_stack, case_terminal]:
     case()
 print('FAILED: ' + ', '.join(failures) if failures else 'ok')

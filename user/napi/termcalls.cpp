@@ -33,17 +33,21 @@ uint8_t serial_write_handler(Writer* writer, char ch) {
 }
 
 // One napi_Printf at a time owns the buffer: a window's message processor
-// (norvane-run's input thread) and main may print at once.
+// (norvane-run's input thread) and main may print at once. Until a second
+// thread may run the program's code (__nrt_threads, set by the window start
+// and SetMsgPrcor) there is nobody to wait for and no lock is taken.
 static uint8_t printf_busy;
+extern "C" int __nrt_threads;
 
 // serial_write_handler's work for a whole run at a time, the index kept in a
 // register: the same pieces of 1023 characters leave at the same points, and
 // the buffer is terminated once when formatting is done, as the handler's
 // last call would have left it.
 namespace {
+#define SINK_OP __attribute__((always_inline))
 struct SerialSink {
     size_t idx;
-    void put(char c) {
+    SINK_OP void put(char c) {
         if (idx > 1022) {  // only if other code left the index out of range
             serial_write_buffer_index = idx;
             serial_write_handler(&SerialWriter, c);
@@ -56,7 +60,7 @@ struct SerialSink {
             idx = 0;
         }
     }
-    void put_n(const char* s, size_t n) {
+    SINK_OP void put_n(const char* s, size_t n) {
         while (n && idx > 1022) put(*s++), n--;
         while (n) {
             size_t room = 1023 - idx;
@@ -71,7 +75,7 @@ struct SerialSink {
             }
         }
     }
-    void fill(char c, size_t n) {
+    SINK_OP void fill(char c, size_t n) {
         while (n && idx > 1022) put(c), n--;
         while (n) {
             size_t room = 1023 - idx;
@@ -91,7 +95,9 @@ struct SerialSink {
 // Full pieces go out through 7381 as they fill; the last, shorter piece
 // through 7386.
 extern "C" void napi_Printf(WSTR fmt, ...) {
-    while (__atomic_exchange_n(&printf_busy, 1, __ATOMIC_ACQUIRE)) __builtin_ia32_pause();
+    bool locked = __atomic_load_n(&__nrt_threads, __ATOMIC_RELAXED) != 0;
+    if (locked)
+        while (__atomic_exchange_n(&printf_busy, 1, __ATOMIC_ACQUIRE)) __builtin_ia32_pause();
     va_list args;
     va_start(args, fmt);
     SerialSink out = {serial_write_buffer_index};
@@ -104,7 +110,7 @@ extern "C" void napi_Printf(WSTR fmt, ...) {
         __nsys(SYS_OUTPUTREST, serial_write_buffer);
         serial_write_buffer_index = 0;
     }
-    __atomic_store_n(&printf_busy, 0, __ATOMIC_RELEASE);
+    if (locked) __atomic_store_n(&printf_busy, 0, __ATOMIC_RELEASE);
 }
 
 // --- Native files --------------------------------------------------------
