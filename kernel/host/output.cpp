@@ -189,6 +189,37 @@ int64_t out_put_guest(const char* p, size_t n) {
     end_process(1);
 }
 
+// The usual piece, a short text with room for it in the buffer, is measured
+// and copied in one checked step under one hold of the lock; any other goes
+// the way of out_put_guest once measured.
+int64_t out_put_guest_text(const char* p, size_t max) {
+    if (!p) return -EFAULT;
+    {
+        Hold h;
+        size_t len = 0, at = g_len;
+        bool copied = false;
+        int e = guest_access([&] {
+            len = strnlen(p, max + 1);
+            if (len > max) return -E2BIG;
+            copied = !g_err && len <= CAP - at && (at || len < DIRECT);
+            if (copied) memcpy(g_buf + at, p, len);
+            return 0;
+        });
+        if (e) return e;
+        if (!copied) {
+            if (!g_err && !g_len && len >= DIRECT) return told(put_direct(p, len));
+            if (!g_err) return told(append(len, [p](char* dst, size_t at, size_t k) { return guest_read(dst, p + at, k); }));
+            if (!g_told) return told(g_err);
+        } else {
+            if (!at && len) first_bytes();
+            g_len += len;
+            if (g_direct && drain()) return told(g_err);
+            return (int64_t)len;
+        }
+    }
+    end_process(1);
+}
+
 int out_flush() {
     Hold h;
     return drain();

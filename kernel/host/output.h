@@ -19,6 +19,10 @@ int64_t out_put(const char* s, size_t n);
 // -EFAULT (unreadable; the bytes before the bad one may have been written), or
 // -errno of a write.
 int64_t out_put_guest(const char* p, size_t n);
+// The program's zero-terminated text at p (at most max bytes before the zero),
+// measured and copied like out_put_guest: its length, -EFAULT, -E2BIG (no zero
+// within max bytes; nothing written), or -errno of a write.
+int64_t out_put_guest_text(const char* p, size_t max);
 // Writes out what waits; 0 or -errno (the sticky error).
 int out_flush();
 // The first write error (as -errno), or 0.

@@ -31,14 +31,14 @@ constexpr int64_t END_OF_INPUT = -1;
 // result is the number of bytes written, or -errno. Measured first, then copied
 // out once.
 int64_t write_text(int fd, const char* p, const char* suffix) {
+    if (fd == 1) {
+        int64_t len = out_put_guest_text(p, SIZE_MAX / 2);
+        if (len < 0) return len;
+        int64_t r = *suffix ? out_put(suffix, strlen(suffix)) : 0;
+        return r < 0 ? r : len + r;
+    }
     size_t len;
     if (int e = guest_strlen(p, SIZE_MAX / 2, &len)) return e;
-    if (fd == 1) {
-        int64_t r = out_put_guest(p, len);
-        if (r < 0) return r;
-        r = *suffix ? out_put(suffix, strlen(suffix)) : 0;
-        return r < 0 ? r : (int64_t)len + r;
-    }
     out_flush();  // what the program wrote before this comes first in a shared file
     for (size_t done = 0; done < len;) {
         char buf[4096];
