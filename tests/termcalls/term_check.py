@@ -279,6 +279,32 @@ def check_info(run_, image):
     return report(cmd, [what for what, holds in rows if not holds], out, err)
 
 
+def check_printf_threads(run_, image):
+    """Main and a message processor print at once: every line whole, each
+    side's lines all there and in order."""
+    cmd = [run_, image]
+    code, out, err = run(cmd, timeout=120)
+    lines = out.split('\n')
+    bad = [] if code == 0 and lines[-1] == '' else ['exit status %d, or no final newline' % code]
+    side = {'processor': [], 'main': []}
+    tail = {'processor': 'abcdefghijklmnopqrstuvwxyz', 'main': 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'}
+    width = {'processor': 5, 'main': 8}
+    for line in lines[:-2]:
+        p = line.split(' ')
+        if len(p) != 3 or p[0] not in side or p[2] != tail[p[0]] or len(p[1]) != width[p[0]] or not p[1].isdigit():
+            bad.append('torn line %r' % line)
+            break
+        side[p[0]].append(int(p[1]))
+    last = lines[-2] if len(lines) > 1 else ''
+    if not last.startswith('main printed '):
+        bad.append('last line %r' % last)
+    elif side['main'] != list(range(int(last.split()[2]))):
+        bad.append("main's lines lost or out of order")
+    if side['processor'] != list(range(20000)):
+        bad.append("the processor's lines lost or out of order")
+    return report(cmd, bad, out, err)
+
+
 def main():
     check, dashes, run_, image, *args = sys.argv[1:]
     assert dashes == '--', 'usage: term_check.py CHECK -- norvane-run image [args...]'

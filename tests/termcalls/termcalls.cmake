@@ -10,6 +10,8 @@ guest_test(termcalls.marshal marshal.c ${TERM_FLAGS} WITH python3 ${TRACE_MATCH}
 foreach(t printf printf_diff files)
   guest_test(termcalls.${t} ${t}.c ${TERM_FLAGS} WITH ${TERM_CHECK} ${t})
 endforeach()
+# napi_Printf from main and a window's message processor at once.
+guest_test(termcalls.printf_threads printf_threads.c ${TERM_FLAGS} WITH ${TERM_CHECK} printf_threads)
 guest_test(termcalls.helpers helpers.c ${TERM_FLAGS} CHECK --out "ok\\n")
 foreach(t input keys key_terminal serial)
   guest_test(termcalls.${t} console.c ${TERM_FLAGS} WITH ${TERM_CHECK} ${t})
