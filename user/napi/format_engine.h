@@ -252,25 +252,13 @@ static size_t directive(Sink& out, const char** fmt_ptr, va_list args) {
     // Flags, width, precision and modifiers, in any mix, up to the conversion.
     for (;;) {
         char c = *++p;
-        if (c == ' ') {
-            type.space = 1;
-            continue;
-        }
-        if (c == '#') {
-            type.special = 1;
-            continue;
-        }
-        if (c == '+') {
-            type.plus = 1;
-            continue;
-        }
-        if (c == '-') {
-            type.left = 1;
-            continue;
-        }
-        if (c == '0') {
-            type.zeropad = 1;
-            continue;
+        switch (c) {
+        case ' ': type.space = 1; continue;
+        case '#': type.special = 1; continue;
+        case '+': type.plus = 1; continue;
+        case '-': type.left = 1; continue;
+        case '0': type.zeropad = 1; continue;
+        default: break;
         }
         if (c >= '1' && c <= '9') {
             width = read_decimal(&p);
