@@ -14,8 +14,10 @@
 #include "core/options.h"
 #include "host/message.h"
 #include "host/root.h"
+#include "runner/runner.h"
 
 #include <dirent.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/capability.h>
@@ -349,6 +351,25 @@ std::string interpreter() {
     return "";
 }
 
+// The program interpreter named in an ELF file's program headers, or empty.
+std::string interpreter_of(const std::string& file) {
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string out;
+    Elf64_Ehdr eh;
+    if (pread(fd, &eh, sizeof eh, 0) == (ssize_t)sizeof eh && eh.e_phentsize == sizeof(Elf64_Phdr))
+        for (int k = 0; k < eh.e_phnum && out.empty(); k++) {
+            Elf64_Phdr ph;
+            if (pread(fd, &ph, sizeof ph, (off_t)(eh.e_phoff + k * sizeof ph)) != (ssize_t)sizeof ph) break;
+            if (ph.p_type != PT_INTERP || ph.p_filesz == 0 || ph.p_filesz > PATH_MAX) continue;
+            std::string path(ph.p_filesz, '\0');
+            if (pread(fd, path.data(), path.size(), (off_t)ph.p_offset) == (ssize_t)path.size())
+                out = path.c_str();  // up to its terminating zero
+        }
+    close(fd);
+    return out;
+}
+
 void landlock(const std::string& root, const std::string& shots) {
     long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1 /* version */);
     if (abi < 0)
@@ -369,13 +390,20 @@ void landlock(const std::string& root, const std::string& shots) {
     const uint64_t READ = FS_READ | FS_READ_DIR, DEVICE = FS_READ | FS_WRITE | FS_READ_DIR | FS_IOCTL_DEV;
     rs.allow(root, rs.handled & ~(FS_EXECUTE | FS_MAKE_CHAR | FS_MAKE_BLOCK | FS_IOCTL_DEV));
     if (!shots.empty()) rs.allow(shots, READ | FS_WRITE | FS_TRUNCATE | (1ULL << 8) /* make file */ | FS_REMOVE_FILE);
-    // norvane-run itself and its loader, the only programs of the run.
+    // norvane-run itself and its loader, and the window runner (below): the only
+    // programs of the run.
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) missing("cannot find norvane-run's own file");
     self[n] = 0;
     rs.allow(self, FS_READ | FS_EXECUTE);
     rs.allow(interpreter(), FS_READ | FS_EXECUTE);
+    // The runner that window programs are handed to, and its interpreter.
+    std::string other = other_runner();
+    if (!other.empty()) {
+        rs.allow(other, FS_READ | FS_EXECUTE);
+        rs.allow(interpreter_of(other), FS_READ | FS_EXECUTE);
+    }
     dl_iterate_phdr(add_object, &rs);
     // Libraries opened later (window libraries), fonts, pictures' codecs, time zones, user names.
     for (const char* p :

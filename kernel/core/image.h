@@ -1,4 +1,5 @@
-// The loaded image: where it lies, its entry and its symbols.
+// The loaded image: where it lies, its entry and its symbols (read from the
+// file's symbol table, searched when asked).
 #pragma once
 #include <cstdint>
 
@@ -16,5 +17,8 @@ extern LoadedImage g_image;
 bool load_image(const char* path, LoadedImage* out);
 // Name of the function of the image holding addr, or null; *off gets the offset.
 const char* image_symbol(uint64_t addr, uint64_t* off);
+// Whether the image's code calls or jumps to fn directly (call/jmp rel32);
+// only for before the program runs (it may unmap its code later).
+bool image_calls(uint64_t fn);
 // Address of a named symbol of the image, or 0.
 uint64_t image_lookup(const char* name);

@@ -11,6 +11,7 @@
 #include "host/message.h"
 #include "host/output.h"
 #include "host/root.h"
+#include "runner/runner.h"
 #include "services/process.h"
 #include "window/hooks.h"
 
@@ -125,6 +126,7 @@ int main(int argc, char** argv, char** envp) {
     if (!root_init(g_opt.root)) return 1;
     const char* image_path = argv[i];
     if (!load_image(image_path, &g_image)) return 1;
+    hand_over_if_needed(g_image, argv);
     confine_start();  // while norvane-run has only this thread: Landlock binds the calling thread
     lifetime_init();
     if (!windows_init()) return 1;

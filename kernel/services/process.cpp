@@ -13,11 +13,11 @@
 #include "host/message.h"
 #include "host/output.h"
 #include "host/root.h"
+#include "runner/runner.h"
 #include "window/hooks.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sched.h>
 #include <linux/futex.h>
 #include <signal.h>
@@ -472,11 +472,7 @@ Errno sys_getcurrentuser(GuestPtr<UserInfo> out) {
     UserInfo u;
     memset(&u, 0, sizeof u);
     uid_t uid = geteuid();
-    struct passwd pw, *found = nullptr;
-    char buf[4096];
-    if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found)
-        snprintf(u.name, sizeof u.name, "%s", found->pw_name);
-    else snprintf(u.name, sizeof u.name, "%u", (unsigned)uid);
+    if (!user_name(uid, u.name, sizeof u.name)) snprintf(u.name, sizeof u.name, "%u", (unsigned)uid);
     u.user_type = uid == 0 ? NUT_Root : NUT_Custom;
     return guest_write(out.p, &u, sizeof u) ? -EFAULT : 0;
 }

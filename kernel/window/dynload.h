@@ -2,7 +2,7 @@
 // window system's libraries are loaded on first use, so that a program that
 // never needs them does not pay for loading them.
 #pragma once
-#include <dlfcn.h>
+#include "runner/runner.h"
 
 #include <string>
 
@@ -16,13 +16,12 @@ struct DynLoader {
     void open(const char* so) {
         if (!why.empty()) return;
         soname = so;
-        lib = dlopen(so, RTLD_NOW | RTLD_LOCAL);
-        if (!lib) why = dlerror();
+        lib = open_library(so, &why);
     }
     template <class Fn>
     void find(const char* name, Fn* fn) {
         if (!why.empty()) return;
-        *fn = reinterpret_cast<Fn>(dlsym(lib, name));
+        *fn = reinterpret_cast<Fn>(library_function(lib, name));
         if (!*fn) why = std::string(soname) + " has no " + name;
     }
 };

@@ -63,8 +63,9 @@ add_test(NAME windows.pictures COMMAND python3 ${WIN_DIR}/pictures.py ${RUN} ${i
 # a pixel limit of 1 Mi so that each input stays quick),
 # seeded with every supported format and run for 20 seconds;
 # scripts/fuzz.sh runs it at length.
-set(PIC_SOURCES pic_decode.cpp pic_bmp.cpp pic_pnm.cpp pic_png.cpp pic_jpeg.cpp pic_gif.cpp)
-list(TRANSFORM PIC_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/kernel/window/)
+set(PIC_SOURCES window/pic_decode.cpp window/pic_bmp.cpp window/pic_pnm.cpp window/pic_png.cpp window/pic_jpeg.cpp
+    window/pic_gif.cpp runner/window.cpp)
+list(TRANSFORM PIC_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/kernel/)
 set(PIC_FUZZ ${CMAKE_CURRENT_BINARY_DIR}/picture_fuzz.run)
 add_custom_command(OUTPUT ${PIC_FUZZ}
   COMMAND ${LLVM_BIN}/clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
