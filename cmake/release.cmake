@@ -1,7 +1,7 @@
 # The release archives, made with `cmake --build build --target package`
 # (CPack) into build/release:
 #   norvane-kit-<version>-linux-x86_64.tar.gz   the Linux kit: drivers,
-#       norvane-run, norvane-gdb, headers, runtime objects, toolchain files,
+#       norvane-run, norvane-run-window, norvane-gdb, headers, runtime objects, toolchain files,
 #       examples, docs and licence notes
 #   norvane-kit-<version>-windows-x86_64.zip    the Windows drivers (.exe),
 #       headers, runtime objects, docs and the licences of the MinGW-w64
@@ -26,8 +26,8 @@ foreach(component linux windows)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs COMPONENT ${component})
 endforeach()
 
-# Linux: the drivers, norvane-run, the debugger command, toolchain files, examples.
-set(LINUX_PROGRAMS ${KIT_DIR}/bin/norvane-run ${KIT_DIR}/bin/norvane-gdb)
+# Linux: the drivers, norvane-run and norvane-run-window, the debugger command, toolchain files, examples.
+set(LINUX_PROGRAMS ${KIT_DIR}/bin/norvane-run ${KIT_DIR}/bin/norvane-run-window ${KIT_DIR}/bin/norvane-gdb)
 if(TARGET trelk-c-tui)
   foreach(variant ${RELEASE_DRIVERS})
     list(APPEND LINUX_PROGRAMS ${KIT_DIR}/bin/trelk-${variant})

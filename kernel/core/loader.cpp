@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,6 +136,10 @@ bool check_segments(const char* path, const std::vector<Elf64_Phdr>& ph, uint64_
 // segment). Each page ends with the union of the permissions of the segments
 // on it, one mprotect per stretch of equal permissions.
 bool map_segments(const char* path, int fd, const std::vector<const Elf64_Phdr*>& segs) {
+    // A file on a mount without execution (the run's root folder, once
+    // confined) gives no executable mapping: its code is read in instead.
+    struct statvfs fs;
+    bool no_exec = fstatvfs(fd, &fs) != 0 || (fs.f_flag & ST_NOEXEC);
     struct Run {
         uint64_t lo, hi;
         std::vector<uint8_t> prot, users;  // per page; users stops counting at 2
@@ -180,7 +185,7 @@ bool map_segments(const char* path, int fd, const std::vector<const Elf64_Phdr*>
             // [a, b): the pages mapped from the file, from its first page that
             // no other segment touches while they start below the file's end.
             uint64_t a = file_end, b = file_end;
-            if (p->p_offset % PAGE == start % PAGE) {
+            if (p->p_offset % PAGE == start % PAGE && !(no_exec && (p->p_flags & PF_X))) {
                 a = page_down(start);
                 while (a < file_end && r.users[(a - r.lo) / PAGE] > 1) a += PAGE;
                 b = a;
@@ -207,7 +212,8 @@ bool map_segments(const char* path, int fd, const std::vector<const Elf64_Phdr*>
         for (size_t k = 0; k < r.prot.size();) {
             size_t n = 1;
             while (k + n < r.prot.size() && r.prot[k + n] == r.prot[k]) n++;
-            mprotect((void*)(r.lo + k * PAGE), n * PAGE, r.prot[k]);
+            if (mprotect((void*)(r.lo + k * PAGE), n * PAGE, r.prot[k]) != 0)
+                return fail(path, "cannot set the permissions of the program's pages");
             k += n;
         }
     }

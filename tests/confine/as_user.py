@@ -6,7 +6,7 @@ root: as root (status 77, skipped, for another user). user: as root, through
 setpriv as the user 65534 without groups; as another user, as that user.
 As root, the files the command names are copied first into a folder the user
 can read, so the test works wherever the build folder lies (a home folder of
-mode 700 included).
+mode 700 included); norvane-run's window runner goes with it.
 """
 import os, shutil, subprocess, sys, tempfile
 
@@ -29,6 +29,10 @@ if __name__ == '__main__':
                 shutil.copy(arg, copy)
                 os.chmod(copy, 0o755)
                 moved.append(copy)
+                # norvane-run hands window programs to norvane-run-window next to it.
+                window = os.path.join(os.path.dirname(arg), 'norvane-run-window')
+                if os.path.basename(arg) == 'norvane-run' and os.path.isfile(window):
+                    shutil.copy(window, os.path.join(top, 'norvane-run-window'))
             else:
                 moved.append(arg)
         r = subprocess.run(['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] + moved, cwd=top)

@@ -24,16 +24,19 @@ SKIP = 77
 
 
 def plt_offset(run):
-    """Offset of norvane-run's syscall@plt from the fast gate's entry."""
+    """Offset of the runner's syscall function (its PLT entry when linked
+    dynamically, the function itself when linked statically) from the fast
+    gate's entry."""
     out = subprocess.run(['objdump', '-d', '--no-show-raw-insn', run], capture_output=True, text=True).stdout
     at = {}
     for line in out.splitlines():
-        for name in ('<syscall@plt>:', '<nrv_fast_entry>:'):
+        for name in ('<syscall@plt>:', '<syscall>:', '<nrv_fast_entry>:'):
             if line.endswith(name):
                 at[name] = int(line.split()[0], 16)
-    if len(at) != 2:
-        sys.exit('hostile.py: cannot find syscall@plt and nrv_fast_entry in ' + run)
-    return at['<syscall@plt>:'] - at['<nrv_fast_entry>:']
+    target = at.get('<syscall@plt>:', at.get('<syscall>:'))
+    if target is None or '<nrv_fast_entry>:' not in at:
+        sys.exit('hostile.py: cannot find syscall and nrv_fast_entry in ' + run)
+    return target - at['<nrv_fast_entry>:']
 
 
 def build_library(cc, path, marker):
@@ -75,6 +78,13 @@ def main():
         # Everything the run needs lies in the scratch folder, readable by the user.
         run = os.path.join(top, 'norvane-run')
         shutil.copy(a.run, run)
+        # Window programs run in norvane-run-window, next to norvane-run.
+        window_run = os.path.join(os.path.dirname(a.run), 'norvane-run-window')
+        if os.path.exists(window_run):
+            shutil.copy(window_run, os.path.join(top, 'norvane-run-window'))
+            window_run = os.path.join(top, 'norvane-run-window')
+        else:
+            window_run = run
         root, outside = os.path.join(top, 'root'), os.path.join(top, 'outside')
         os.makedirs(root)
         os.makedirs(outside)
@@ -91,7 +101,7 @@ def main():
             f.write('key a\nclose\n')
         for p in (root, outside, secret, os.path.join(root, 'attack.elf'), os.path.join(root, 'window.elf')):
             os.chown(p, owner, owner) if root_user else None
-        offset = plt_offset(run)
+        offsets = {'console': plt_offset(run), 'window': plt_offset(window_run)}
 
         for where in ('main', 'fork', 'exec', 'window'):
             listener = socket.socket()
@@ -105,7 +115,8 @@ def main():
             image = os.path.join(root, 'window.elf' if where == 'window' else 'attack.elf')
             opts = ['--events', events] if where == 'window' else []
             cmd = drop + [run, '--root', root] + opts + [image, a.attack, where, secret, outside, str(port),
-                                                          str(victim.pid), marker, str(offset), root]
+                                                          str(victim.pid), marker,
+                                                          str(offsets['window' if where == 'window' else 'console']), root]
             try:
                 p = subprocess.run(cmd, capture_output=True, text=True, timeout=120)
                 out, err = p.stdout, p.stderr

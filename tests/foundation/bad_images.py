@@ -25,14 +25,20 @@ def text_offset():
             return struct.unpack_from('<Q', data, at + 8)[0]
 
 
-def first_load_vaddr(value):
+def first_load(field, value):
+    """The image with one field of its first PT_LOAD header set: 8 p_offset,
+    16 p_vaddr, 32 p_filesz, 40 p_memsz."""
     d = bytearray(data)
     phnum = struct.unpack_from('<H', data, 56)[0]
     for i in range(phnum):
         at = phoff + i * 56
         if struct.unpack_from('<I', d, at)[0] == 1:  # PT_LOAD
-            struct.pack_into('<Q', d, at + 16, value)
+            struct.pack_into('<Q', d, at + field, value)
             return bytes(d)
+
+
+def first_load_vaddr(value):
+    return first_load(16, value)
 
 
 CASES = [
@@ -46,6 +52,10 @@ CASES = [
     ('headers cut off',      data[:100],                      'truncated'),
     ('segment cut off',      data[:text_offset() + 16],           'truncated'),
     ('segment below 64 KiB', first_load_vaddr(0x1000),        'outside the program range'),
+    ('segment past 1 TiB',   first_load_vaddr(0xffffffff000), 'outside the program range'),
+    ('offset past the end',  first_load(8, 1 << 62),          'truncated'),
+    ('file size wraps',      first_load(32, (1 << 64) - 1),   'larger in the file than in memory'),
+    ('memory size wraps',    first_load(40, (1 << 64) - 8),   'outside the program range'),
 ]
 
 failures = 0

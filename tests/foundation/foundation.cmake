@@ -64,6 +64,13 @@ guest_test(foundation.unknown_call faults.c CHECK --exit 180
 guest_image(img_foundation_start_none start_none.c)
 add_test(NAME foundation.bad_images COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/bad_images.py
   ${RUN} ${img_foundation_start_none_IMAGE})
+# Other file layouts of one image: pages mapped from the file or read in.
+add_test(NAME foundation.image_layouts COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/image_layouts.py
+  ${RUN} ${img_foundation_start_args_IMAGE})
+# The two runners: norvane-run (static) runs console programs alone and hands
+# window programs to norvane-run-window.
+add_test(NAME foundation.runners COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/runners.py
+  ${RUN} ${img_foundation_start_args_IMAGE} ${CMAKE_CURRENT_BINARY_DIR}/img_foundation_cxx_guard.elf)
 add_test(NAME foundation.usage COMMAND python3 ${EXPECT} --exit 1 --err-has "unknown option --bogus"
   -- ${RUN} --bogus x.elf)
 

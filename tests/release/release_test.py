@@ -11,7 +11,7 @@ release_test.py --build DIR --source DIR --out DIR SECTION
              built and tested with ctest through norvane-run; then built again
              in a fresh folder with ccache as compiler launcher: all hits.
              clangd reads the project's compile_commands.json without errors.
-  deps       every library norvane-run needs or opens is listed in
+  deps       norvane-run is static; every library norvane-run-window needs or opens is listed in
              docs/release.md with the Debian package that provides it.
 """
 import argparse, glob, os, re, shutil, subprocess, sys, tarfile, tempfile, zipfile
@@ -24,7 +24,7 @@ SHARED = ['README.md', 'include/termcalls.h', 'include/napi_xml.h', 'include/npo
           'obj-tui/termentry.cpp.o', 'obj-tui/liballoc-x86_64.a', 'obj-tui/rtcore.cpp.o', 'obj-gui/start.cpp.o',
           'obj-gui/liballoc-x86_64.a', 'obj-gui/wincalls.cpp.o', 'docs/release.md']
 LINUX_HAS = SHARED + ['bin/' + d for d in DRIVERS] + [
-    'bin/norvane-run', 'bin/norvane-gdb', 'cmake/norvane-console.cmake', 'cmake/norvane-window.cmake',
+    'bin/norvane-run', 'bin/norvane-run-window', 'bin/norvane-gdb', 'cmake/norvane-console.cmake', 'cmake/norvane-window.cmake',
     'cmake/norvane-common.cmake', 'cmake/Platform/Norvane.cmake', 'examples/hello.cpp',
     'examples/project/CMakeLists.txt']
 WINDOWS_HAS = SHARED + [f'bin/{d}.exe' for d in DRIVERS] + [
@@ -86,7 +86,7 @@ def archives(a):
     windows = os.path.join(a.out, WINDOWS + '.zip')
     check('the Linux archive exists', os.path.exists(linux), linux)
     check('the Windows archive exists', os.path.exists(windows), windows)
-    linux_has, linux_run, windows_lacks = LINUX_HAS, ['bin/' + d for d in DRIVERS] + ['bin/norvane-run', 'bin/norvane-gdb'], WINDOWS_LACKS
+    linux_has, linux_run, windows_lacks = LINUX_HAS, ['bin/' + d for d in DRIVERS] + ['bin/norvane-run', 'bin/norvane-run-window', 'bin/norvane-gdb'], WINDOWS_LACKS
     if os.path.isdir(os.path.join(a.build, 'kit', 'stdc')):
         # The standard environment, when the build made it: Linux only, with its licences.
         linux_has = linux_has + STDC_HAS
@@ -182,11 +182,15 @@ def package_of(path):
 
 def deps(a):
     doc = open(os.path.join(a.source, 'docs', 'release.md')).read()
-    run_path = os.path.join(a.build, 'kit', 'bin', 'norvane-run')
+    # norvane-run is linked statically: it needs no library and no interpreter.
+    console = run(['readelf', '-l', '-d', os.path.join(a.build, 'kit', 'bin', 'norvane-run')]).stdout
+    check('norvane-run needs no shared library', '(NEEDED)' not in console and 'INTERP' not in console, console[-600:])
+    # norvane-run-window, which runs window programs, needs and opens the libraries listed.
+    run_path = os.path.join(a.build, 'kit', 'bin', 'norvane-run-window')
     needed = re.findall(r'\(NEEDED\)\s+Shared library: \[([^\]]+)\]', run(['readelf', '-d', run_path]).stdout)
     strings = run(['strings', run_path]).stdout.split('\n')
     opened = sorted({s for s in strings if re.fullmatch(r'lib[\w+.-]+\.so(\.\d+)*', s)} - set(needed))
-    check('norvane-run needs libraries', len(needed) > 0)
+    check('norvane-run-window needs libraries', len(needed) > 0)
     ldconfig = run(['ldconfig', '-p']).stdout
     for lib in needed + opened:
         row = next((line for line in doc.splitlines() if line.startswith('|') and f'`{lib}`' in line), None)
