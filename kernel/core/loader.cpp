@@ -43,7 +43,8 @@ struct Symbols {
     }
 };
 Symbols g_syms;
-// The executable segments: [start, end) each.
+// The readable executable segments, [start, end) each (code mapped execute-only
+// cannot be read).
 std::vector<std::pair<uint64_t, uint64_t>> g_code;
 
 bool fail(const char* path, const char* what) {
@@ -294,7 +295,7 @@ bool load_image(const char* path, LoadedImage* out) {
         lo = std::min(lo, page_down(p.p_vaddr));
         hi = std::max(hi, page_up(p.p_vaddr + p.p_memsz));
         if (!(p.p_flags & PF_X)) continue;
-        if (p.p_memsz) g_code.push_back({p.p_vaddr, p.p_vaddr + p.p_memsz});
+        if (p.p_memsz && (p.p_flags & PF_R)) g_code.push_back({p.p_vaddr, p.p_vaddr + p.p_memsz});  // readable
         out->text_lo = std::min(out->text_lo, p.p_vaddr);
         out->text_hi = std::max(out->text_hi, p.p_vaddr + p.p_memsz);
     }

@@ -68,9 +68,10 @@ add_test(NAME foundation.bad_images COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/ba
 add_test(NAME foundation.image_layouts COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/image_layouts.py
   ${RUN} ${img_foundation_start_args_IMAGE})
 # The two runners: norvane-run (static) runs console programs alone and hands
-# window programs to norvane-run-window.
+# window programs, and programs that call napi_CreateWindow, to norvane-run-window.
 add_test(NAME foundation.runners COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/runners.py
-  ${RUN} ${img_foundation_start_args_IMAGE} ${CMAKE_CURRENT_BINARY_DIR}/img_foundation_cxx_guard.elf)
+  ${RUN} ${img_foundation_start_args_IMAGE} ${CMAKE_CURRENT_BINARY_DIR}/img_foundation_cxx_guard.elf
+  ${CMAKE_CURRENT_BINARY_DIR}/img_foundation_alloc_threads.elf)
 add_test(NAME foundation.usage COMMAND python3 ${EXPECT} --exit 1 --err-has "unknown option --bogus"
   -- ${RUN} --bogus x.elf)
 

@@ -2,13 +2,15 @@
 """norvane-run is linked statically and runs console programs itself; window
 programs go to norvane-run-window next to it, linked dynamically.
 
-runners.py NORVANE_RUN CONSOLE_IMAGE WINDOW_IMAGE
+runners.py NORVANE_RUN CONSOLE_IMAGE WINDOW_IMAGE CONSOLE_WINDOW_IMAGE
 CONSOLE_IMAGE is start_args.c's (prints its arguments, status 4), WINDOW_IMAGE
-cxx_guard.cpp's (a window program, prints "main sees 42").
+cxx_guard.cpp's (a window program, prints "main sees 42"),
+CONSOLE_WINDOW_IMAGE alloc_threads.c's (a console program that creates a
+window, prints "ok").
 """
 import os, shutil, struct, subprocess, sys, tempfile
 
-run, console, window = sys.argv[1:4]
+run, console, window, console_window = sys.argv[1:5]
 failures = []
 
 
@@ -45,6 +47,8 @@ r = run_image(run, console, 'abcd')
 check('a console program runs', r.returncode == 4 and 'arg: abcd' in r.stdout, repr(r))
 r = run_image(run, window)
 check('a window program runs (through norvane-run-window)', r.returncode == 0 and 'main sees 42' in r.stdout, repr(r))
+r = run_image(run, console_window)
+check('a console program that creates a window runs', r.returncode == 0 and r.stdout == 'ok\n', repr(r))
 
 # norvane-run alone: console programs need nothing else; a window program is
 # refused with one message naming the missing runner.
@@ -56,6 +60,9 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run_image(alone, window)
     check('norvane-run alone refuses a window program clearly',
           r.returncode == 1 and 'norvane-run-window' in r.stderr and 'main sees' not in r.stdout, repr(r))
+    r = run_image(alone, console_window)
+    check('norvane-run alone hands a console program that creates a window over',
+          r.returncode == 1 and 'norvane-run-window' in r.stderr and r.stdout == '', repr(r))
 
 print('ok' if not failures else 'FAILED')
 sys.exit(1 if failures else 0)
