@@ -98,7 +98,8 @@ std::vector<const Elf64_Phdr*> loadable(const std::vector<Elf64_Phdr>& ph) {
     std::vector<const Elf64_Phdr*> segs;
     for (const Elf64_Phdr& p : ph)
         if (p.p_type == PT_LOAD && p.p_memsz) segs.push_back(&p);
-    std::sort(segs.begin(), segs.end(), [](const Elf64_Phdr* a, const Elf64_Phdr* b) { return a->p_vaddr < b->p_vaddr; });
+    std::sort(segs.begin(), segs.end(),
+              [](const Elf64_Phdr* a, const Elf64_Phdr* b) { return a->p_vaddr < b->p_vaddr; });
     return segs;
 }
 
@@ -152,12 +153,13 @@ bool map_segments(const char* path, int fd, const std::vector<const Elf64_Phdr*>
         else runs.push_back({lo, hi, {}, {}});
     }
     for (Run& r : runs) {
-        void* m = mmap((void*)r.lo, r.hi - r.lo, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE,
-                       -1, 0);
+        void* m = mmap((void*)r.lo, r.hi - r.lo, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
         if (m == MAP_FAILED || (uint64_t)m != r.lo) {
             if (m != MAP_FAILED) munmap(m, r.hi - r.lo);
             char msg[128];
-            snprintf(msg, sizeof msg, "cannot map the program at 0x%lx-0x%lx", (unsigned long)r.lo, (unsigned long)r.hi);
+            snprintf(msg, sizeof msg, "cannot map the program at 0x%lx-0x%lx", (unsigned long)r.lo,
+                     (unsigned long)r.hi);
             return fail(path, msg);
         }
         r.prot.assign((r.hi - r.lo) / PAGE, 0);
@@ -195,7 +197,8 @@ bool map_segments(const char* path, int fd, const std::vector<const Elf64_Phdr*>
             }
             if (a < b) {
                 uint64_t off = p->p_offset + a - start;  // wraps back below p_offset when a < start
-                if (mmap((void*)a, b - a, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, (off_t)off) == MAP_FAILED)
+                if (mmap((void*)a, b - a, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, (off_t)off) ==
+                    MAP_FAILED)
                     return fail(path, "cannot map the program's file");
                 // Past the file's bytes the segment's memory starts zeroed.
                 if (b > file_end && p->p_memsz > p->p_filesz) memset((void*)file_end, 0, b - file_end);
