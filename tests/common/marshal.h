@@ -23,6 +23,16 @@
 #define SAME_ERRNO 77
 #define NO_ERRNO (-1) /* a row of a call without errno */
 
+/* A row's call as a one-line function: RUN for an expression whose value is
+ * the row's result, DO for a statement whose result is 0. */
+#define RUN(name, expr) \
+    static int64_t name(void) { return (int64_t)(expr); }
+#define DO(name, stmt)          \
+    static int64_t name(void) { \
+        stmt;                   \
+        return 0;               \
+    }
+
 struct call {
     uint64_t nr; /* 0 ends the list */
     uint64_t a[6];

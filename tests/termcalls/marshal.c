@@ -10,13 +10,6 @@
 
 /* What marshal.answers scripts for number nr. */
 #define R(nr) (0x5A00000000000000LL | (nr))
-#define RUN(name, expr) \
-    static int64_t name(void) { return (int64_t)(expr); }
-#define DO(name, stmt)          \
-    static int64_t name(void) { \
-        stmt;                   \
-        return 0;               \
-    }
 
 DO(output, napi_Output((WSTR)0x1001))
 DO(input, napi_Input((WSTR)0x1002))

@@ -7,13 +7,6 @@
 
 #define V(v) ((void*)(uint64_t)(v))
 #define M 0xFFFFFFFFFFFFFFFFULL
-#define RUN(name, expr) \
-    static int64_t name(void) { return (int64_t)(expr); }
-#define DO(name, stmt)          \
-    static int64_t name(void) { \
-        stmt;                   \
-        return 0;               \
-    }
 
 /* A bool argument whose byte is 0x80: only its test against zero counts. */
 typedef void (*Rect8)(HDLE, UINT32, UINT32, UINT32, UINT32, UINT32, UINT8);
