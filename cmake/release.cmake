@@ -12,6 +12,17 @@
 set(NORVANE_KIT_VERSION 2026v4)
 set(RELEASE_DRIVERS c-tui c-gui cpp-tui cpp-gui)
 
+# The copyright files of Debian packages, as licenses/<package>.txt of one archive.
+function(install_licences component)
+  foreach(pkg ${ARGN})
+    if(EXISTS /usr/share/doc/${pkg}/copyright)
+      install(FILES /usr/share/doc/${pkg}/copyright DESTINATION licenses RENAME ${pkg}.txt COMPONENT ${component})
+    else()
+      message(WARNING "/usr/share/doc/${pkg}/copyright not found: the ${component} archive lacks its licence")
+    endif()
+  endforeach()
+endfunction()
+
 # What both kits share: every folder of build/kit but bin/ (headers, runtime
 # objects, and any folder the kit gains later); images and the driver's
 # scratch folder stay out. The toolchain files (cmake/) are the Linux kit's.
@@ -37,13 +48,7 @@ endif()
 # licences of the C library and the C++ headers it ships, from their packages.
 if(STDC_ENABLED)
   list(APPEND LINUX_PROGRAMS ${KIT_DIR}/bin/trelk-std-cc ${KIT_DIR}/bin/trelk-std-c++)
-  foreach(pkg newlib-source libc++-19-dev)
-    if(EXISTS /usr/share/doc/${pkg}/copyright)
-      install(FILES /usr/share/doc/${pkg}/copyright DESTINATION licenses RENAME ${pkg}.txt COMPONENT linux)
-    else()
-      message(WARNING "/usr/share/doc/${pkg}/copyright not found: the Linux archive lacks its licence")
-    endif()
-  endforeach()
+  install_licences(linux newlib-source libc++-19-dev)
 endif()
 install(PROGRAMS ${LINUX_PROGRAMS} DESTINATION bin COMPONENT linux)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/hello.cpp DESTINATION examples COMPONENT linux)
@@ -55,13 +60,7 @@ if(TARGET trelk-windows)
   foreach(variant ${RELEASE_DRIVERS})
     install(PROGRAMS ${KIT_DIR}/bin/windows/trelk-${variant}.exe DESTINATION bin COMPONENT windows)
   endforeach()
-  foreach(pkg mingw-w64-common gcc-mingw-w64-base)
-    if(EXISTS /usr/share/doc/${pkg}/copyright)
-      install(FILES /usr/share/doc/${pkg}/copyright DESTINATION licenses RENAME ${pkg}.txt COMPONENT windows)
-    else()
-      message(WARNING "/usr/share/doc/${pkg}/copyright not found: the Windows archive lacks its licence")
-    endif()
-  endforeach()
+  install_licences(windows mingw-w64-common gcc-mingw-w64-base)
 endif()
 
 set(CPACK_PACKAGE_NAME norvane-kit)
