@@ -160,6 +160,17 @@ int64_t put_direct(const char* p, size_t n) {
     return (int64_t)n;
 }
 
+// With the lock held: n bytes of the program's memory at p into the buffer,
+// or straight out when the buffer is empty and the piece large. False when an
+// earlier write error was already told: the run ends.
+bool put_guest_locked(const char* p, size_t n, int64_t* r) {
+    if (!g_err && !g_len && n >= DIRECT) *r = told(put_direct(p, n));  // straight from the program's memory
+    else if (!g_err) *r = told(append(n, [p](char* dst, size_t at, size_t k) { return guest_read(dst, p + at, k); }));
+    else if (!g_told) *r = told(g_err);
+    else return false;
+    return true;
+}
+
 }  // namespace
 
 void out_init() {
@@ -182,9 +193,8 @@ int64_t out_put(const char* s, size_t n) {
 int64_t out_put_guest(const char* p, size_t n) {
     {
         Hold h;
-        if (!g_err && !g_len && n >= DIRECT) return told(put_direct(p, n));  // straight from the program's memory
-        if (!g_err) return told(append(n, [p](char* dst, size_t at, size_t k) { return guest_read(dst, p + at, k); }));
-        if (!g_told) return told(g_err);
+        int64_t r;
+        if (put_guest_locked(p, n, &r)) return r;
     }
     end_process(1);
 }
@@ -206,16 +216,14 @@ int64_t out_put_guest_text(const char* p, size_t max) {
             return 0;
         });
         if (e) return e;
-        if (!copied) {
-            if (!g_err && !g_len && len >= DIRECT) return told(put_direct(p, len));
-            if (!g_err) return told(append(len, [p](char* dst, size_t at, size_t k) { return guest_read(dst, p + at, k); }));
-            if (!g_told) return told(g_err);
-        } else {
+        if (copied) {
             if (!at && len) first_bytes();
             g_len += len;
             if (g_direct && drain()) return told(g_err);
             return (int64_t)len;
         }
+        int64_t r;
+        if (put_guest_locked(p, len, &r)) return r;
     }
     end_process(1);
 }
