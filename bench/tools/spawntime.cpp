@@ -61,8 +61,6 @@ long long now_ns() {
 
 long long ns(const timeval& t) { return t.tv_sec * 1000000000LL + t.tv_usec * 1000LL; }
 
-// Runs one command to its end and adds its CPU time to *cpu; false (with a
-// message) when it could not be started or did not exit with status 0.
 // Where each command's standard input comes from.
 struct Input {
     const char* path = "/dev/null";
@@ -90,10 +88,13 @@ void drain(int fd) {
     }
 }
 
-// out_path null: standard output is a pipe drained here while the command runs.
+// Runs one command to its end and adds its CPU time to *cpu; false (with a
+// message) when it could not be started or did not exit with status 0.
+// out_path null: standard output is a pipe drained here while the command
+// runs; in.pipe: standard input is a pipe fed by a thread of spawntime.
 bool run(const Case& c, const Command& cmd, const char* out_path, const Input& in, long long* cpu) {
-    int q[2] = {-1, -1};
-    if (!out_path && pipe2(q, O_CLOEXEC) != 0) {
+    int q[2] = {-1, -1}, p[2] = {-1, -1};
+    if ((!out_path && pipe2(q, O_CLOEXEC) != 0) || (in.pipe && pipe2(p, O_CLOEXEC) != 0)) {
         fprintf(stderr, "spawntime: case %s: cannot make a pipe: %s\n", c.name.c_str(), strerror(errno));
         return false;
     }
@@ -101,8 +102,7 @@ bool run(const Case& c, const Command& cmd, const char* out_path, const Input& i
     posix_spawn_file_actions_init(&fa);
     if (out_path) posix_spawn_file_actions_addopen(&fa, 1, out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     else posix_spawn_file_actions_adddup2(&fa, q[1], 1);
-    int p[2] = {-1, -1};
-    if (in.pipe && pipe2(p, O_CLOEXEC) == 0) posix_spawn_file_actions_adddup2(&fa, p[0], 0);
+    if (in.pipe) posix_spawn_file_actions_adddup2(&fa, p[0], 0);
     else posix_spawn_file_actions_addopen(&fa, 0, in.path, O_RDONLY, 0);
     pid_t pid;
     int e = posix_spawnp(&pid, cmd[0], &fa, nullptr, cmd.data(), environ);
