@@ -42,3 +42,22 @@ void rgba_bytes_to_words(Canvas* out);
 // could not be loaded (its format is then not read).
 struct DynLoader;
 bool picture_library_loaded(const char* format, const DynLoader& ld);
+
+// A picture library's table: struct Type with a pointer per function of LIST
+// (an X-macro over DYNLIB_POINTER and DYNLIB_FIND, window/dynload.h), and
+// fn(), which opens soname on first use and returns the table, or null when
+// the library could not be loaded (said once, naming format).
+#define PICTURE_LIBRARY(Type, fn, soname, format, LIST) \
+    struct Type {                                       \
+        LIST(DYNLIB_POINTER)                            \
+    };                                                  \
+    const Type* fn() {                                  \
+        static Type t;                                  \
+        static const bool ok = [] {                     \
+            DynLoader ld;                               \
+            ld.open(soname);                            \
+            LIST(DYNLIB_FIND)                           \
+            return picture_library_loaded(format, ld);  \
+        }();                                            \
+        return ok ? &t : nullptr;                       \
+    }

@@ -14,24 +14,11 @@
 
 namespace {
 
-#define GIF_FUNCTIONS(F)                                                                                    \
-    F(DGifOpen)                                                                                             \
-    F(DGifCloseFile) F(DGifGetRecordType) F(DGifGetExtension) F(DGifGetExtensionNext) F(DGifExtensionToGCB) \
-        F(DGifGetImageDesc) F(DGifGetLine)
-struct GifLib {
-    GIF_FUNCTIONS(DYNLIB_POINTER)
-};
-
-const GifLib* gif_lib() {
-    static GifLib t;
-    static const bool ok = [] {
-        DynLoader ld;
-        ld.open("libgif.so.7");
-        GIF_FUNCTIONS(DYNLIB_FIND)
-        return picture_library_loaded("GIF", ld);
-    }();
-    return ok ? &t : nullptr;
-}
+// clang-format off
+#define GIF_FUNCTIONS(F) F(DGifOpen) F(DGifCloseFile) F(DGifGetRecordType) F(DGifGetExtension) \
+    F(DGifGetExtensionNext) F(DGifExtensionToGCB) F(DGifGetImageDesc) F(DGifGetLine)
+// clang-format on
+PICTURE_LIBRARY(GifLib, gif_lib, "libgif.so.7", "GIF", GIF_FUNCTIONS)
 
 struct Input {
     const unsigned char* b;

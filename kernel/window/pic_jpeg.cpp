@@ -12,20 +12,7 @@
 namespace {
 
 #define JPEG_FUNCTIONS(F) F(tjInitDecompress) F(tjDecompressHeader3) F(tjDecompress2) F(tjDestroy)
-struct JpegLib {
-    JPEG_FUNCTIONS(DYNLIB_POINTER)
-};
-
-const JpegLib* jpeg_lib() {
-    static JpegLib t;
-    static const bool ok = [] {
-        DynLoader ld;
-        ld.open("libturbojpeg.so.0");
-        JPEG_FUNCTIONS(DYNLIB_FIND)
-        return picture_library_loaded("JPEG", ld);
-    }();
-    return ok ? &t : nullptr;
-}
+PICTURE_LIBRARY(JpegLib, jpeg_lib, "libturbojpeg.so.0", "JPEG", JPEG_FUNCTIONS)
 
 // A decompressor, destroyed at the end of the scope.
 struct Decompressor {

@@ -12,20 +12,7 @@
 namespace {
 
 #define PNG_FUNCTIONS(F) F(png_image_begin_read_from_memory) F(png_image_finish_read) F(png_image_free)
-struct PngLib {
-    PNG_FUNCTIONS(DYNLIB_POINTER)
-};
-
-const PngLib* png_lib() {
-    static PngLib t;
-    static const bool ok = [] {
-        DynLoader ld;
-        ld.open("libpng16.so.16");
-        PNG_FUNCTIONS(DYNLIB_FIND)
-        return picture_library_loaded("PNG", ld);
-    }();
-    return ok ? &t : nullptr;
-}
+PICTURE_LIBRARY(PngLib, png_lib, "libpng16.so.16", "PNG", PNG_FUNCTIONS)
 
 // Reads the header into img; false (img freed) when it is not a sound PNG.
 bool begin(const PngLib* png, png_image* img, const unsigned char* b, size_t n) {
