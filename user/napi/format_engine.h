@@ -38,12 +38,9 @@ static inline void copy_run(char* d, const char* s, size_t n) {
     }
 }
 
-// n copies of c, short runs without a call.
-static inline void fill_run(char* d, char c, size_t n) {
-    if (n > 16) {
-        memset(d, c, n);
-        return;
-    }
+// n (at most 16) copies of c in two overlapping stores (three bytes below 4):
+// no loop and no call. memset's short sizes too.
+static inline void fill_small(char* d, char c, size_t n) {
     uint64_t v = (uint8_t)c * 0x0101010101010101ull;
     if (n >= 8) {
         *(any_u64*)d = v;
@@ -56,6 +53,12 @@ static inline void fill_run(char* d, char c, size_t n) {
         d[n / 2] = c;
         d[n - 1] = c;
     }
+}
+
+// n copies of c, short runs without a call.
+static inline void fill_run(char* d, char c, size_t n) {
+    if (n > 16) memset(d, c, n);
+    else fill_small(d, c, n);
 }
 
 // Every character is one handler call, whatever the handler answers.

@@ -7,9 +7,6 @@
 typedef uint64_t __attribute__((may_alias, aligned(1))) any_word;
 typedef uint64_t __attribute__((may_alias)) aligned_word;
 
-// The byte 1 in all eight positions of a word.
-static const uint64_t ONES = 0x0101010101010101ull;
-
 // ---- Memory ----
 
 typedef uint8_t ubytes16 __attribute__((vector_size(16), may_alias));
@@ -105,19 +102,8 @@ extern "C" void* memmove(void* dest, const void* src, size_t n) {
 extern "C" void* memset(void* dst, int val, size_t size) {
     uint8_t* d = (uint8_t*)dst;
     uint8_t v = (uint8_t)val;
-    uint64_t pattern = v * ONES;
     if (size <= 16) {
-        if (size >= 8) {
-            *(any_word*)d = pattern;
-            *(any_word*)(d + size - 8) = pattern;
-        } else if (size >= 4) {
-            *(any_u32*)d = (uint32_t)pattern;
-            *(any_u32*)(d + size - 4) = (uint32_t)pattern;
-        } else if (size) {
-            d[0] = v;
-            d[size / 2] = v;
-            d[size - 1] = v;
-        }
+        engine::fill_small((char*)d, (char)v, size);
         return dst;
     }
     ubytes16 block = (ubytes16){} + v;
