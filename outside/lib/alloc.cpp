@@ -2,14 +2,19 @@
 // from spans of one size class each, and the class is recorded once per page
 // of a span in a table at the start of the region that holds the spans.
 // A class's first spans are small and later ones grow, so that a class used
-// for a few blocks holds little memory.
+// for a few blocks holds little memory. Medium blocks (129 bytes to 4 KiB
+// less one, mostly strings of varied length) would waste a part of a class
+// step each and leave a partly used span in every class; they are cut one
+// after the other from shared medium spans instead, rounded to 8 bytes,
+// behind a 4-byte header that holds the block's size.
 // A region is one large private mapping (1 GiB of address space, no memory
 // until touched); its pages are faulted in in bulk as spans are needed, and
 // never given back. Freed small blocks wait on per-class lists for reuse. Large
 // blocks are mapped and unmapped one by one behind a 16-byte header. A block
 // is aligned for any object that fits in it: spans start on a page and hold
-// blocks of one size, so a block of a multiple of 16 bytes is 16-byte aligned
-// and one of 8, 24, 40... bytes 8-byte aligned. No lock is taken until a
+// blocks of one size, so a block of a multiple of 16 bytes is 16-byte aligned,
+// one of 8, 24, 40... bytes 8-byte aligned and one of 4 bytes or less 4-byte
+// aligned; medium blocks are placed to give the same alignment. No lock is taken until a
 // second thread may run the program's code (__nrt_threads).
 #include <liballoc/alloc.h>
 #include <sysgate.h>
@@ -64,13 +69,15 @@ struct Region {
 };
 static_assert(sizeof(Region) == 48, "region record");
 
-// Classes: multiples of 8 up to 256 bytes, of 16 up to 1 KiB, then sixteen
-// steps per doubling up to 64 KiB.
-constexpr int STEP8 = 32, FINE = STEP8 + 48, NCLASSES = FINE + 16 * 6;
-static_assert(NCLASSES < 255, "the page table holds class + 1 in a byte");
+// Classes: 4 bytes, multiples of 8 up to 256 bytes, of 16 up to 1 KiB, then
+// sixteen steps per doubling up to 64 KiB.
+constexpr int STEP8 = 1 + 32, FINE = STEP8 + 48, NCLASSES = FINE + 16 * 6;
+constexpr int MEDIUM = 254;  // the table's mark (MEDIUM + 1) for a page of a medium span
+static_assert(NCLASSES < MEDIUM, "the page table holds class + 1 in a byte");
 
 constexpr size_t size_of_class(int c) {
-    if (c < STEP8) return (size_t)(c + 1) * 8;
+    if (c == 0) return 4;
+    if (c < STEP8) return (size_t)c * 8;
     if (c < FINE) return 256 + (size_t)(c - STEP8 + 1) * 16;
     int shift = 10 + (c - FINE) / 16, step = (c - FINE) % 16;
     return ((size_t)1 << shift) + (size_t)(step + 1) * ((size_t)1 << (shift - 4));
@@ -111,7 +118,8 @@ struct Guard {
 };
 
 constexpr int class_of(size_t n) {
-    if (n <= 256) return n ? (int)((n - 1) >> 3) : 0;
+    if (n <= 4) return 0;
+    if (n <= 256) return (int)((n + 7) >> 3);
     if (n <= 1024) return STEP8 + (int)((n - 257) >> 4);
     int shift = 63 - __builtin_clzl(n - 1);  // 2^shift < n <= 2^(shift+1)
     int step = (int)(((n - 1) >> (shift - 4)) & 15);
@@ -172,22 +180,30 @@ size_t fitting_span(size_t size, size_t least) {
 // one 8 (and at least a page); the size is then made a little larger where
 // that leaves less room unused after the last block. Small spans keep the
 // memory held by the unused end of each class's current span small.
+// span bytes (a page multiple) from the newest region, or from a new one,
+// faulted in, their pages marked with mark; null when out of memory.
+char* take_span(size_t span, uint8_t mark) {
+    Region* r = nregions ? &regions[nregions - 1] : new_region();
+    if (!r) return nullptr;
+    if ((size_t)(r->base + r->size - r->top) < span) {
+        r = new_region();
+        if (!r || (size_t)(r->base + r->size - r->top) < span) return nullptr;
+    }
+    if (r->top + span > r->committed && !commit(r, r->top + span)) return nullptr;
+    char* s = r->top;
+    r->top += span;
+    size_t first = (size_t)(s - r->base) / PAGE;
+    for (size_t i = 0; i < span / PAGE; i++) r->table[first + i] = mark;
+    return s;
+}
+
 bool new_span(int c) {
     size_t size = class_size(c);
     int g = spans_made[c];
     size_t least = page_round(size * ((size_t)8 >> (SPAN_GROWTH - g)));
     size_t span = fitting_span(size, least);
-    Region* r = nregions ? &regions[nregions - 1] : new_region();
-    if (!r) return false;
-    if ((size_t)(r->base + r->size - r->top) < span) {
-        r = new_region();
-        if (!r || (size_t)(r->base + r->size - r->top) < span) return false;
-    }
-    if (r->top + span > r->committed && !commit(r, r->top + span)) return false;
-    char* s = r->top;
-    r->top += span;
-    size_t first = (size_t)(s - r->base) / PAGE;
-    for (size_t i = 0; i < span / PAGE; i++) r->table[first + i] = (uint8_t)(c + 1);
+    char* s = take_span(span, (uint8_t)(c + 1));
+    if (!s) return false;
     span_pos[c] = s;
     span_end[c] = s + span / size * size;
     if (g < SPAN_GROWTH) spans_made[c] = (uint8_t)(g + 1);
@@ -287,6 +303,110 @@ void* alloc_small(int c, bool* fresh) {
     return p ? p : carve(c);
 }
 
+// Medium blocks. A block is its 4-byte header (the block's size, header
+// included, a multiple of 8) and the payload right after it, on an 8-byte
+// boundary, or on a 16-byte one where the request rounded to 8 is a multiple
+// of 16 (8 bytes are skipped before the header when needed). Free blocks wait
+// on lists by size and payload alignment, linked through their first word; a
+// request takes a listed block of its size or up to a sixteenth larger, else
+// the next bytes of the current medium span.
+constexpr size_t MED_LO = 129, MED_HI = 4095;  // the requests served here
+constexpr size_t MED_MIN = (MED_LO + 4 + 7) & ~(size_t)7;
+constexpr size_t MED_MAX = ((MED_HI + 4 + 7) & ~(size_t)7) + 8;  // a span's tail may hold a padded size
+constexpr int MED_LISTS = (int)(MED_MAX / 8) + 1;
+constexpr int MED_WORDS = (MED_LISTS + 63) / 64;
+constexpr size_t MED_SPAN = 64 * 1024;  // after spans of 8, 16 and 32 KiB
+
+void* med_list[2][MED_LISTS];  // [payload 16-byte aligned][size / 8]
+uint64_t med_listed[2][MED_WORDS];
+char* med_pos;  // the next block's header (4 past an 8-byte boundary)
+char* med_end;
+uint8_t med_spans;
+
+inline bool is_medium(size_t n) { return n - MED_LO <= MED_HI - MED_LO; }
+inline uint32_t& med_header(void* p) { return *(uint32_t*)((char*)p - 4); }
+
+void med_push(void* p, uint32_t size) {
+    int a = ((uintptr_t)p & 15) == 0, i = (int)(size / 8);
+    *(void**)p = med_list[a][i];
+    med_list[a][i] = p;
+    med_listed[a][i / 64] |= (uint64_t)1 << (i % 64);
+}
+
+// The first list of alignment a, from index i up to last, that holds a block.
+int med_listed_from(int a, int i, int last) {
+    while (i <= last) {
+        uint64_t w = med_listed[a][i / 64] >> (i % 64);
+        if (w) {
+            i += __builtin_ctzll(w);
+            return i <= last ? i : -1;
+        }
+        i = (i / 64 + 1) * 64;
+    }
+    return -1;
+}
+
+void* med_pop(int a, int i) {
+    void* p = med_list[a][i];
+    med_list[a][i] = *(void**)p;
+    if (!med_list[a][i]) med_listed[a][i / 64] &= ~((uint64_t)1 << (i % 64));
+    return p;
+}
+
+// A new medium span. One that follows the current span directly extends it;
+// otherwise what is left of the current one is listed as a free block.
+bool med_new_span(size_t need) {
+    size_t span = MED_SPAN >> (med_spans < 3 ? 3 - med_spans : 0);
+    if (span < page_round(need + 16)) span = page_round(need + 16);
+    char* s = take_span(span, MEDIUM + 1);
+    if (!s) return false;
+    if (med_spans < 3) med_spans++;
+    if (s == med_end) {
+        med_end += span;
+        return true;
+    }
+    size_t rest = (size_t)(med_end - med_pos) & ~(size_t)7;  // the span's last 4 bytes hold no block
+    if (med_pos && rest >= MED_MIN) {
+        med_header(med_pos + 4) = (uint32_t)rest;
+        med_push(med_pos + 4, (uint32_t)rest);
+    }
+    med_pos = s + 4;
+    med_end = s + span;
+    return true;
+}
+
+void* alloc_medium(size_t n, bool* fresh) {
+    Guard g;
+    int a16 = ((n + 7) & 8) == 0;
+    size_t size = (n + 4 + 7) & ~(size_t)7;
+    int i = (int)(size / 8), last = i + i / 16 < MED_LISTS - 1 ? i + i / 16 : MED_LISTS - 1;
+    for (int a = a16; a < 2; a++) {
+        int k = med_listed_from(a, i, last);
+        if (k >= 0) {
+            *fresh = false;
+            return med_pop(a, k);
+        }
+    }
+    size_t pad = a16 && ((uintptr_t)(med_pos + 4) & 15) ? 8 : 0;
+    if ((size_t)(med_end - med_pos) < size + pad) {
+        if (!med_new_span(size + 8)) return nullptr;
+        pad = a16 && ((uintptr_t)(med_pos + 4) & 15) ? 8 : 0;
+    }
+    char* p = med_pos + pad + 4;
+    med_header(p) = (uint32_t)size;
+    med_pos += pad + size;
+    *fresh = true;
+    return p;
+}
+
+// A block whose header does not hold a medium size is left alone (lost,
+// never corrupted).
+void free_medium(void* p) {
+    uint32_t size = med_header(p);
+    if (size % 8 || size < MED_MIN || size > MED_MAX || ((uintptr_t)p & 7)) return;
+    med_push(p, size);
+}
+
 void* alloc_large(size_t n) {
     if (n > ((size_t)1 << 46)) return nullptr;
     size_t total = page_round(n + HEADER);
@@ -301,15 +421,25 @@ LargeHeader* header_of(void* p) { return (LargeHeader*)p - 1; }
 
 typedef uint64_t __attribute__((may_alias)) word;
 
+typedef uint32_t __attribute__((may_alias)) half;
+
+// Both blocks are 4-byte aligned at least and n is a multiple of 4 (a block's
+// usable size), or less than a block's where the bytes past n are spare.
 void copy(void* dst, const void* src, size_t n) {
     word* d = (word*)dst;
     const word* s = (const word*)src;
-    for (size_t i = 0; i < n / 8; i++) d[i] = s[i];  // both 8-byte aligned; n a multiple of 8
+    size_t i = 0;
+    if (!((uintptr_t)dst & 7) && !((uintptr_t)src & 7))
+        for (; i < n / 8; i++) d[i] = s[i];
+    for (i *= 2; i < (n + 3) / 4; i++) ((half*)dst)[i] = ((const half*)src)[i];
 }
 
 void zero(void* p, size_t n) {
     word* w = (word*)p;
-    for (size_t i = 0; i < n / 8; i++) w[i] = 0;
+    size_t i = 0;
+    if (!((uintptr_t)p & 7))
+        for (; i < n / 8; i++) w[i] = 0;
+    for (i *= 2; i < (n + 3) / 4; i++) ((half*)p)[i] = 0;
 }
 
 // The class of p under the lock's protection where needed (a region may be
@@ -327,8 +457,8 @@ inline bool free_fast(void* p) {
     Region* r = &regions[nregions - 1];
     uintptr_t at = (uintptr_t)p - (uintptr_t)r->base;
     if ((uintptr_t)p - (uintptr_t)r->heap >= (uintptr_t)(r->top - r->heap)) return false;
-    int c = (int)r->table[at / PAGE] - 1;
-    if (c < 0) return false;
+    unsigned c = (unsigned)r->table[at / PAGE] - 1;
+    if (c >= NCLASSES) return false;  // a medium block or no block
     void** t = stack_top[c];
     if (t == stack_limit[c]) return false;
     *t = p;
@@ -340,6 +470,7 @@ __attribute__((noinline)) void free_slow(void* p) {
     {
         Guard g;
         int c = small_class(p);
+        if (c == MEDIUM) return free_medium(p);
         if (c >= 0) {
             push(c, p);
             return;
@@ -354,6 +485,7 @@ __attribute__((noinline)) void free_slow(void* p) {
 extern "C" WEAK void* malloc(size_t n) {
     if (n > LARGE) return alloc_large(n);
     bool fresh;
+    if (is_medium(n)) return alloc_medium(n, &fresh);
     return alloc_small(class_of(n), &fresh);
 }
 
@@ -366,8 +498,13 @@ extern "C" WEAK void* calloc(size_t count, size_t size) {
     size_t n;
     if (__builtin_mul_overflow(count, size, &n)) return nullptr;
     if (n > LARGE) return alloc_large(n);  // fresh mappings are already zero
-    int c = class_of(n);
     bool fresh;
+    if (is_medium(n)) {
+        void* p = alloc_medium(n, &fresh);
+        if (p && !fresh) zero(p, med_header(p) - 4);
+        return p;
+    }
+    int c = class_of(n);
     void* p = alloc_small(c, &fresh);
     if (p && !fresh) zero(p, class_size(c));
     return p;
@@ -381,7 +518,11 @@ extern "C" WEAK void* realloc(void* p, size_t n) {
     }
     int c = class_locked(p);
     size_t have;
-    if (c >= 0) {
+    if (c == MEDIUM) {
+        have = med_header(p) - 4;
+        bool placed = ((n + 7) & 8) || !((uintptr_t)p & 15);  // aligned as a new block of n would be
+        if (n <= have && n + 16 > have && placed) return p;
+    } else if (c >= 0) {
         have = class_size(c);
         if (n <= have && (n > have / 2 || have <= 16)) return p;
     } else {
@@ -399,7 +540,7 @@ extern "C" WEAK void* realloc(void* p, size_t n) {
     }
     void* q = malloc(n);
     if (!q) return nullptr;
-    copy(q, p, have < n ? have : ((n + 7) & ~(size_t)7));
+    copy(q, p, have < n ? have : n);
     free(p);
     return q;
 }

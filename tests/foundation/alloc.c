@@ -1,7 +1,7 @@
 /* The allocator against a model: random malloc, calloc, realloc and free;
  * every live block keeps its own pattern (so overlap shows as corruption), is
  * aligned for any object that fits in it (16 bytes for a size that rounds up
- * to a multiple of 16, else 8), and calloc gives zeros. */
+ * to a multiple of 16, 4 for a size of 4 or less, else 8), and calloc gives zeros. */
 #include <liballoc/alloc.h>
 #include "../common/check.h"
 
@@ -41,6 +41,16 @@ static int intact(int i, size_t upto) {
 
 int main(int argc, char** argv, char** envp) {
     int step, i;
+    size_t k;
+    /* A freed medium block serves a request up to a sixteenth smaller, and
+     * calloc zeroes the whole of it. */
+    unsigned char* m = (unsigned char*)malloc(1000);
+    for (k = 0; k < 1000; k++) m[k] = 0xa5;
+    free(m);
+    unsigned char* z = (unsigned char*)calloc(1, 968);
+    check_true("medium block reused for a slightly smaller request", z == m);
+    for (k = 0; k < 968 && z[k] == 0; k++) {}
+    check_u64("calloc zeroes a reused medium block", k, 968);
     for (step = 0; step < 40000 && !check_failures; step++) {
         i = (int)(next() % SLOTS);
         uint64_t op = next() % 4;
@@ -67,7 +77,7 @@ int main(int argc, char** argv, char** envp) {
             block[i] = (unsigned char*)(zeroed ? calloc(1, n) : malloc(n));
             check_true("allocation succeeds", block[i] != 0 || n == 0);
             if (!block[i]) continue;
-            check_u64("alignment", (uint64_t)block[i] & ((((n + 7) & 8) || !n ? 8 : 16) - 1), 0);
+            check_u64("alignment", (uint64_t)block[i] & ((n <= 4 ? 4 : (n + 7) & 8 ? 8 : 16) - 1), 0);
             if (zeroed) {
                 size_t k;
                 for (k = 0; k < n; k++)

@@ -22,11 +22,11 @@ static int intact(const unsigned char* p, size_t n, unsigned tag) {
 }
 
 /* The alignment a block of n bytes needs: that of the largest object that
- * fits, the largest power of two dividing n rounded up to 8, at most 16. */
+ * fits, the largest power of two dividing n rounded up to 8, at most 16; 4
+ * for 4 bytes or less. */
 static uint64_t needed_alignment(size_t n) {
-    size_t r = (n + 7) & ~(size_t)7;
-    if (r == 0) r = 8;
-    return (r & 15) ? 8 : 16;
+    if (n <= 4) return 4;
+    return ((n + 7) & 8) ? 8 : 16;
 }
 static int aligned(const void* p, size_t n) { return ((uint64_t)p & (needed_alignment(n) - 1)) == 0; }
 

@@ -60,8 +60,8 @@ static void churn(struct Side* s, int steps) {
             s->length[i] = next(s) % 16 == 0 ? 5000 : next(s) % 300;
             s->block[i] = (unsigned char*)(next(s) % 2 ? malloc(s->length[i]) : calloc(1, s->length[i]));
             /* aligned for any object that fits: 16 bytes unless the size
-             * rounds up to an odd multiple of 8 */
-            uint64_t mask = ((s->length[i] + 7) & 8) || !s->length[i] ? 7 : 15;
+             * rounds up to an odd multiple of 8 (8) or is 4 or less (4) */
+            uint64_t mask = s->length[i] <= 4 ? 3 : ((s->length[i] + 7) & 8) ? 7 : 15;
             if (!s->block[i] || ((uint64_t)s->block[i] & mask)) {
                 s->broken = 1;
                 break;
