@@ -113,7 +113,10 @@ void napi_freeXmlNode(napi_XmlNode* node) {
      * node's own parent is never followed. A node's next sibling is the node
      * visited after the node's subtree, and its attributes are read when the
      * node is freed: both are fetched into the cache on the way down, so that
-     * a large tree is not walked one cache miss at a time. */
+     * a large tree is not walked one cache miss at a time. Nodes are mostly
+     * allocated one after the other, in document order or (blocks reused
+     * last-freed first) the reverse: the lines 1 KiB either side of a node
+     * are fetched too, the nodes visited a little later. */
     napi_XmlNode* cur = node;
     while (cur) {
         napi_XmlNode* child = cur->firstChild;
@@ -122,6 +125,8 @@ void napi_freeXmlNode(napi_XmlNode* node) {
             napi_XmlNode* next = child->nextSibling;
             if (next) __builtin_prefetch(next, 1);
             if (child->attributes) __builtin_prefetch(child->attributes);
+            __builtin_prefetch((char*)child + 1024, 1);
+            __builtin_prefetch((char*)child - 1024, 1);
             cur->firstChild = next;
             child->parent = cur;
             cur = child;
