@@ -346,11 +346,40 @@ int med_listed_from(int a, int i, int last) {
     return -1;
 }
 
+// The list's next block is fetched for the next request of its size.
 void* med_pop(int a, int i) {
     void* p = med_list[a][i];
-    med_list[a][i] = *(void**)p;
-    if (!med_list[a][i]) med_listed[a][i / 64] &= ~((uint64_t)1 << (i % 64));
+    void* next = *(void**)p;
+    med_list[a][i] = next;
+    if (next) __builtin_prefetch(next);
+    else med_listed[a][i / 64] &= ~((uint64_t)1 << (i % 64));
     return p;
+}
+
+// A block whose header does not hold a medium size is left alone (lost,
+// never corrupted).
+void list_medium(void* p) {
+    uint32_t size = med_header(p);
+    if (size % 8 || size < MED_MIN || size > MED_MAX || ((uintptr_t)p & 7)) return;
+    med_push(p, size);
+}
+
+// Freed medium blocks are listed MED_DELAY frees later: a block's header is
+// fetched when it is freed and read when it is listed, so that freeing many
+// blocks (the strings of a tree) does not wait on each header in turn. A
+// request lists the waiting blocks first.
+constexpr unsigned MED_DELAY = 8;
+void* med_waiting[MED_DELAY];
+unsigned med_freed, med_listed_upto;
+
+void list_waiting() {
+    for (; med_listed_upto != med_freed; med_listed_upto++) list_medium(med_waiting[med_listed_upto % MED_DELAY]);
+}
+
+void free_medium(void* p) {
+    __builtin_prefetch((char*)p - 4, 1);
+    if (med_freed - med_listed_upto == MED_DELAY) list_medium(med_waiting[med_listed_upto++ % MED_DELAY]);
+    med_waiting[med_freed++ % MED_DELAY] = p;
 }
 
 // A new medium span. One that follows the current span directly extends it;
@@ -380,6 +409,7 @@ void* alloc_medium(size_t n, bool* fresh) {
     int a16 = ((n + 7) & 8) == 0;
     size_t size = (n + 4 + 7) & ~(size_t)7;
     int i = (int)(size / 8), last = i + i / 16 < MED_LISTS - 1 ? i + i / 16 : MED_LISTS - 1;
+    if (med_freed != med_listed_upto) list_waiting();
     for (int a = a16; a < 2; a++) {
         int k = med_listed_from(a, i, last);
         if (k >= 0) {
@@ -397,14 +427,6 @@ void* alloc_medium(size_t n, bool* fresh) {
     med_pos += pad + size;
     *fresh = true;
     return p;
-}
-
-// A block whose header does not hold a medium size is left alone (lost,
-// never corrupted).
-void free_medium(void* p) {
-    uint32_t size = med_header(p);
-    if (size % 8 || size < MED_MIN || size > MED_MAX || ((uintptr_t)p & 7)) return;
-    med_push(p, size);
 }
 
 void* alloc_large(size_t n) {
