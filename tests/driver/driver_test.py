@@ -472,10 +472,7 @@ def check_interrupts(host, opts):
             os.killpg(process.pid, signal.SIGINT)
         else:
             os.kill(process.pid, signal.SIGINT)
-        # Time for the driver (under Wine, its Ctrl-C thread) to note it before
-        # the compile may end: under Wine the stand-in compiler outlives the
-        # Ctrl-C and ends normally once released.
-        time.sleep(2)
+            time.sleep(2)  # time for the driver (under Wine, its Ctrl-C thread) to note it
         open(release, 'w').close()
         status, _, err = host.finish(process)
         recorded = scratch.recorded(root)
