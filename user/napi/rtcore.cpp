@@ -308,9 +308,19 @@ __attribute__((target("avx2"))) static size_t equal_run_avx2(const signed char* 
     return at;
 }
 
+__attribute__((noinline)) static size_t strlen_any(const char* s) {
+    if (have_avx2()) return strlen_avx2(s);
+    return (size_t)(scan(s, ZeroOnly()) - s);
+}
+
+// A terminator in the aligned 16 bytes that hold str's first byte ends it
+// there; otherwise each way on is a tail call, so that strlen itself needs no
+// stack frame.
 extern "C" size_t strlen(const char* str) {
-    if (have_avx2()) return strlen_avx2(str);
-    return (size_t)(scan(str, ZeroOnly()) - str);
+    unsigned m = zero_mask(*(const ubytes16*)((uintptr_t)str & ~(uintptr_t)15)) >> ((uintptr_t)str & 15);
+    if (m) return (size_t)__builtin_ctz(m);
+    if (__builtin_expect(__atomic_load_n(&avx2_state, __ATOMIC_RELAXED) == 2, 1)) [[clang::musttail]] return strlen_avx2(str);
+    [[clang::musttail]] return strlen_any(str);
 }
 
 // Bytes a load at p may read without leaving p's page.
@@ -323,25 +333,23 @@ static inline ubytes16 same_nonzero(const signed char* a, const signed char* b) 
     return __builtin_elementwise_min(x, (ubytes16)(x == y));
 }
 
-// Signed difference of the first unequal pair; when one string ends first,
-// 1 or -1 by which one still has bytes. Equal runs without a zero are stepped
-// over 64 and then 16 bytes at a time while both loads stay inside the
-// strings' pages; the last bytes before a page end are checked with the block
-// that ends there (one byte at a time only in a string's first 16 bytes); the
-// byte loop settles the result from the first position that differs or ends
-// the first string.
-extern "C" int strcmp(const char* s1, const char* s2) {
+// The result from the first position that differs or ends the first string
+// (or from any equal, non-zero position before it).
+static inline int settle(const signed char* a, const signed char* b) {
+    for (; *a && *b; a++, b++) {
+        if (*a != *b) return *a - *b;
+    }
+    if (*a) return 1;
+    if (*b) return -1;
+    return 0;
+}
+
+// strcmp past a first 16-byte block that decided nothing (or could not be
+// read without leaving a page).
+__attribute__((noinline)) static int strcmp_long(const char* s1, const char* s2) {
     const signed char* a = (const signed char*)s1;
     const signed char* b = (const signed char*)s2;
-    size_t room = page_room(a) < page_room(b) ? page_room(a) : page_room(b);
-    if (room >= 16) {  // short strings end in the first block
-        unsigned stop = zero_mask(same_nonzero(a, b));
-        if (stop) {
-            a += __builtin_ctz(stop);
-            b += __builtin_ctz(stop);
-            goto bytes;
-        }
-    }
+    size_t room;
     for (bool wide = have_avx2();;) {
         room = page_room(a) < page_room(b) ? page_room(a) : page_room(b);
         if (wide) {
@@ -395,12 +403,26 @@ extern "C" int strcmp(const char* s1, const char* s2) {
         b++;
     }
 bytes:
-    for (; *a && *b; a++, b++) {
-        if (*a != *b) return *a - *b;
+    return settle(a, b);
+}
+
+// Signed difference of the first unequal pair; when one string ends first,
+// 1 or -1 by which one still has bytes. Equal runs without a zero are stepped
+// over 64 and then 16 bytes at a time while both loads stay inside the
+// strings' pages; the last bytes before a page end are checked with the block
+// that ends there (one byte at a time only in a string's first 16 bytes); the
+// byte loop settles the result from the first position that differs or ends
+// the first string. Short strings end in the first block, without a stack
+// frame.
+extern "C" int strcmp(const char* s1, const char* s2) {
+    const signed char* a = (const signed char*)s1;
+    const signed char* b = (const signed char*)s2;
+    size_t room = page_room(a) < page_room(b) ? page_room(a) : page_room(b);
+    if (room >= 16) {
+        unsigned stop = zero_mask(same_nonzero(a, b));
+        if (stop) return settle(a + __builtin_ctz(stop), b + __builtin_ctz(stop));
     }
-    if (*a) return 1;
-    if (*b) return -1;
-    return 0;
+    [[clang::musttail]] return strcmp_long(s1, s2);
 }
 
 // Unsigned difference of the first unequal pair.
