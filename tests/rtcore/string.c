@@ -60,6 +60,29 @@ static void sweep_copies(void) {
         }
 }
 
+/* Long copies and fills, on both sides of the size where they change method,
+ * at a few offsets: every byte of the area right, the bytes around it untouched. */
+static void sweep_long(void) {
+    static unsigned char src[6200], dst[6200], want[6200];
+    static const int lens[] = {2000, 2047, 2048, 2049, 4096, 6000};
+    static const int offs[] = {0, 1, 7, 15};
+    unsigned k, o, p;
+    int i;
+    for (i = 0; i < 6200; i++) src[i] = (unsigned char)(i * 13 + 5);
+    for (k = 0; k < sizeof lens / sizeof lens[0]; k++)
+        for (o = 0; o < 4; o++)
+            for (p = 0; p < 4; p++) {
+                int len = lens[k], doff = offs[o], soff = offs[p];
+                for (i = 0; i < 6200; i++) want[i] = dst[i] = 0xEE;
+                for (i = 0; i < len; i++) want[doff + i] = src[soff + i];
+                memcpy(dst + doff, src + soff, len);
+                check_true(label("long memcpy", doff, soff, len), same_bytes(dst, want, 6200));
+                for (i = 0; i < len; i++) want[doff + i] = 0xFF;
+                check_true(label("long memset result", doff, 0x1FF, len), memset(dst + doff, 0x1FF, len) == dst + doff);
+                check_true(label("long memset", doff, 0x1FF, len), same_bytes(dst, want, 6200));
+            }
+}
+
 /* memmove within one buffer: every shift -17..17 of every length 0..40 from
  * every start 0..7, against a copy made through a second buffer. */
 static void sweep_overlaps(void) {
@@ -342,6 +365,7 @@ static void lengths(void) {
 
 int main(void) {
     sweep_copies();
+    sweep_long();
     sweep_overlaps();
     comparisons();
     sweep_compares();

@@ -14,10 +14,15 @@ typedef uint8_t any_ubytes16 __attribute__((vector_size(16), may_alias, aligned(
 typedef uint32_t __attribute__((may_alias, aligned(1))) any_u32;
 typedef uint16_t __attribute__((may_alias, aligned(1))) any_u16;
 
+// From these sizes on the processor's string moves copy and fill faster than
+// a loop (whole lines written without reading them first).
+constexpr size_t REP_COPY = 2048;
+constexpr size_t REP_FILL = 2048;
+
 // Forward copy. Up to 32 bytes: every load before any store, in overlapping
 // pieces that touch only the n bytes. Longer: the first and last 16 bytes
 // are loaded at once, the rest moves 64 and then 16 bytes a step to 16-byte
-// aligned destinations.
+// aligned destinations. From REP_COPY bytes on: the string move.
 extern "C" void* memcpy(void* dest, const void* src, size_t n) {
     uint8_t* d = (uint8_t*)dest;
     const uint8_t* s = (const uint8_t*)src;
@@ -37,6 +42,10 @@ extern "C" void* memcpy(void* dest, const void* src, size_t n) {
         } else if (n) {
             *d = *s;
         }
+        return dest;
+    }
+    if (n >= REP_COPY) {
+        __asm__ volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
         return dest;
     }
     ubytes16 head = *(const any_ubytes16*)s, tail = *(const any_ubytes16*)(s + n - 16);
@@ -98,12 +107,17 @@ extern "C" void* memmove(void* dest, const void* src, size_t n) {
 }
 
 // The byte repeated: overlapping stores up to 32 bytes, then 16-byte stores
-// (four a step) to aligned addresses between an unaligned first and last one.
+// (four a step) to aligned addresses between an unaligned first and last one;
+// from REP_FILL bytes on, the string store.
 extern "C" void* memset(void* dst, int val, size_t size) {
     uint8_t* d = (uint8_t*)dst;
     uint8_t v = (uint8_t)val;
     if (size <= 16) {
         engine::fill_small((char*)d, (char)v, size);
+        return dst;
+    }
+    if (size >= REP_FILL) {
+        __asm__ volatile("rep stosb" : "+D"(d), "+c"(size) : "a"(v) : "memory");
         return dst;
     }
     ubytes16 block = (ubytes16){} + v;
