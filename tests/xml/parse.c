@@ -488,8 +488,36 @@ static void wide(void) {
     check_u64("a million siblings: live blocks", (uint64_t)live_blocks, 0);
 }
 
+/* Character data of every length 1..40 starting at every offset 0..15 of an
+ * aligned block, ended by a tag or (after the root) by the text's end: the
+ * text node holds exactly the run. */
+static void text_runs(void) {
+    static char buf[128] __attribute__((aligned(16)));
+    int off, len, i;
+    for (off = 0; off < 16; off++)
+        for (len = 1; len <= 40; len++) {
+            napi_XmlTree tree;
+            char* d = buf + 16 - 3 + off; /* "<a>" ends just before the text */
+            const napi_XmlNode* t;
+            int ok = 0;
+            d[0] = '<', d[1] = 'a', d[2] = '>';
+            for (i = 0; i < len; i++) d[3 + i] = (char)('a' + i % 26);
+            d[3 + len] = '<', d[4 + len] = '/', d[5 + len] = 'a', d[6 + len] = '>', d[7 + len] = 0;
+            if (napi_parseXml(d, &tree) == NAPI_XML_PARSE_OK && (t = tree.root->firstChild) && t->text &&
+                slen(t->text) == (uint64_t)len) {
+                for (i = 0; i < len && t->text[i] == d[3 + i]; i++) {}
+                ok = i == len;
+            }
+            check_true("text run of every length at every offset", ok);
+            napi_freeXmlTree(&tree);
+            d[3 + len] = 0; /* no closing tag: the text runs to the end */
+            check_u64("text running to the end", (uint64_t)napi_parseXml(d, &tree), NAPI_XML_PARSE_SYNTAX_ERROR);
+        }
+}
+
 int main(void) {
     table();
+    text_runs();
     calls();
 #ifdef XML_COUNTING
     failures();
