@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-thread_local sigjmp_buf* t_guest_recover;
+__thread sigjmp_buf* t_guest_recover;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 // The recovery point of the copy running on this thread, or null.
-extern thread_local sigjmp_buf* t_guest_recover;
+extern __thread sigjmp_buf* t_guest_recover;
 
 // Runs copy() with faults turned into -EFAULT; otherwise returns its result.
 template <class F>

@@ -22,3 +22,8 @@ const char* image_symbol(uint64_t addr, uint64_t* off);
 bool image_calls(uint64_t fn);
 // Address of a named symbol of the image, or 0.
 uint64_t image_lookup(const char* name);
+
+// norvane-run's own code and data, from the linker: no image lies there.
+extern "C" char __executable_start[], _end[];
+inline uint64_t self_lo() { return (uint64_t)__executable_start & ~(uint64_t)4095; }
+inline uint64_t self_hi() { return ((uint64_t)_end + 4095) & ~(uint64_t)4095; }

@@ -21,8 +21,9 @@
 
 namespace {
 
-// Programs live between 64 KiB and 1 TiB; norvane-run itself, its libraries
-// and its heap are placed far above by Linux.
+// Programs live between 64 KiB and 1 TiB, clear of norvane-run's own code
+// and data (linked at 1.75 GiB, its heap just after; norvane-run-window and
+// its libraries are placed far above by Linux).
 constexpr uint64_t USER_LO = 0x10000;
 constexpr uint64_t USER_HI = 0x10000000000;
 constexpr uint64_t PAGE = 4096;
@@ -123,6 +124,12 @@ bool check_segments(const char* path, const std::vector<Elf64_Phdr>& ph, uint64_
             return fail(path, "truncated: a segment runs past the end of the file");
         if (p.p_vaddr < USER_LO || p.p_memsz > USER_HI || p.p_vaddr > USER_HI - p.p_memsz)
             return fail(path, "a segment lies outside the program range (0x10000 to 0x10000000000)");
+        if (p.p_vaddr < self_hi() && p.p_vaddr + p.p_memsz > self_lo()) {
+            char msg[128];
+            snprintf(msg, sizeof msg, "a segment lies over norvane-run's own code and data (0x%lx to 0x%lx)",
+                     (unsigned long)self_lo(), (unsigned long)self_hi());
+            return fail(path, msg);
+        }
     }
     if (loads == 0) return fail(path, "no loadable segment");
     return true;

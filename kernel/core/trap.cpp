@@ -44,27 +44,37 @@ void install_trap_handler() {
 
 void install_trap_filter() {
     // Trap a syscall when its instruction lies in [lo, hi) of the image,
-    // comparing the whole 64-bit address (an image may cross a 4 GiB line).
+    // comparing the whole 64-bit address (an image may cross a 4 GiB line),
+    // unless it lies in norvane-run's own code and data, which an image that
+    // spans a wide gap (code above 4 GiB) may surround.
     uint32_t lo_hi = (uint32_t)(g_image.lo >> 32), lo_lo = (uint32_t)g_image.lo;
     uint32_t last_hi = (uint32_t)((g_image.hi - 1) >> 32), last_lo = (uint32_t)(g_image.hi - 1);
+    uint64_t own_lo = self_lo(), own_hi = self_hi();
+    uint32_t own_word = (uint32_t)(own_lo >> 32);
+    if (own_word != (uint32_t)((own_hi - 1) >> 32)) own_hi = ((uint64_t)own_word + 1) << 32;  // its first 4 GiB part
     constexpr uint32_t IP_LO = offsetof(struct seccomp_data, instruction_pointer), IP_HI = IP_LO + 4;
     struct sock_filter f[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_HI),         // 3
-        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, lo_hi, 4, 0),  // above lo's high word: check last (9)
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_HI),                    // 3
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, own_word, 0, 3),          // not norvane-run's high word: (8)
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_LO),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, (uint32_t)own_lo, 0, 1),   // below norvane-run: (8)
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, (uint32_t)own_hi, 0, 11),  // inside it: allow (19)
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_HI),                    // 8
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, lo_hi, 4, 0),  // above lo's high word: check last (14)
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, lo_hi, 1, 0),  // below it: allow
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_LO),           // 7: same high word as lo
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, lo_lo, 0, 5),    // below lo: allow (14)
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_HI),           // 9: ip >= lo
-        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, last_hi, 3, 0),  // above last: allow (14)
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, last_hi, 0, 3),  // below last's high word: trap (15)
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_LO),           // 12: same high word as lo
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, lo_lo, 0, 5),    // below lo: allow (19)
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_HI),           // 14: ip >= lo
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, last_hi, 3, 0),  // above last: allow (19)
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, last_hi, 0, 3),  // below last's high word: trap (20)
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_LO),
         BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, last_lo, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),  // 14
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),   // 15
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),  // 19
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),   // 20
     };
     struct sock_fprog prog = {(unsigned short)(sizeof f / sizeof f[0]), f};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("cannot set no-new-privileges: %s", strerror(errno));

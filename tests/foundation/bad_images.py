@@ -53,6 +53,7 @@ CASES = [
     ('segment cut off',      data[:text_offset() + 16],           'truncated'),
     ('segment below 64 KiB', first_load_vaddr(0x1000),        'outside the program range'),
     ('segment past 1 TiB',   first_load_vaddr(0xffffffff000), 'outside the program range'),
+    ('segment over norvane-run', first_load_vaddr(0x70000000), "over norvane-run's own code and data"),
     ('offset past the end',  first_load(8, 1 << 62),          'truncated'),
     ('file size wraps',      first_load(32, (1 << 64) - 1),   'larger in the file than in memory'),
     ('memory size wraps',    first_load(40, (1 << 64) - 8),   'outside the program range'),

@@ -29,10 +29,10 @@ def program_headers(path):
     return kind, [struct.unpack_from('<I', d, phoff + i * 56)[0] for i in range(phnum)]
 
 
-PT_INTERP, ET_DYN = 3, 3
+PT_INTERP, ET_EXEC = 3, 2
 window_run = os.path.join(os.path.dirname(run), 'norvane-run-window')
 kind, types = program_headers(run)
-check('norvane-run is a static PIE (position-independent, no interpreter)', kind == ET_DYN and PT_INTERP not in types)
+check('norvane-run is static at a fixed address (no interpreter, nothing to relocate)', kind == ET_EXEC and PT_INTERP not in types)
 check('norvane-run-window lies next to norvane-run', os.path.isfile(window_run))
 if os.path.isfile(window_run):
     check('norvane-run-window is linked dynamically', PT_INTERP in program_headers(window_run)[1])
