@@ -104,9 +104,17 @@ int children(pid_t* out, int max) {
     return n;
 }
 
+// Whether this process has a child, ended or not (one call; the list of
+// children is read from /proc only when there is one).
+bool has_children() {
+    siginfo_t si;
+    return waitid(P_ALL, 0, &si, WEXITED | WSTOPPED | WCONTINUED | WNOHANG | WNOWAIT | __WALL) == 0 || errno != ECHILD;
+}
+
 // Asks every child to end (each writes its output and ends its own children),
 // waits for them a little, then ends the rest.
 void end_children(bool wait) {
+    if (!has_children()) return;
     pid_t kids[256];
     int n = children(kids, 256);
     for (int i = 0; i < n; i++) kill(kids[i], SIGTERM);
@@ -134,40 +142,26 @@ void report_lost_output(int* status) {
     if (*status == 0) *status = 1;
 }
 
-sigset_t ending_signals() {
-    sigset_t s;
-    sigemptyset(&s);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&s, sig);
-    return s;
-}
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
-// The one thread that takes the ending signals: the process ends as if the
-// signal had ended it, after the usual way out.
-void* signal_thread(void*) {
-    sigset_t s = ending_signals();
-    int sig = 0;
-    while (sigwait(&s, &sig) != 0) {}
-    g_ending_signal = sig;
+// An ending signal, on whichever thread it lands (the others blocked meanwhile):
+// the usual way out, then the process ends as if the signal had ended it. It
+// never returns to the code it interrupted. A second ending signal on another
+// thread waits for the first to end the process.
+void on_ending_signal(int sig) {
+    int none = 0;
+    if (!g_ending_signal.compare_exchange_strong(none, sig))
+        for (;;) pause();
     out_flush_final();
     end_children(true);
     restore_std();
     signal(sig, SIG_DFL);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, sig);
     pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
     raise(sig);
     _exit(128 + sig);
-}
-
-void start_signal_thread() {
-    pthread_t t;
-    pthread_attr_t at;
-    pthread_attr_init(&at);
-    pthread_attr_setdetachstate(&at, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&at, 64 * 1024);
-    if (pthread_create(&t, &at, signal_thread, nullptr) != 0) {
-        sigset_t s = ending_signals();  // no thread: the signals end the process plainly
-        pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
-    }
-    pthread_attr_destroy(&at);
 }
 
 void before_fork() { g_parent = getpid(); }
@@ -175,7 +169,6 @@ void child_after_fork() {
     // Ends with its parent; a parent that ended before this line is caught by the check.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != g_parent) _exit(128 + SIGTERM);
-    start_signal_thread();
 }
 
 }  // namespace
@@ -183,9 +176,13 @@ void child_after_fork() {
 void lifetime_init() {
     save_std();
     signal(SIGPIPE, SIG_IGN);  // a closed pipe is an error of the write, reported to the program
-    sigset_t s = ending_signals();
-    pthread_sigmask(SIG_BLOCK, &s, nullptr);
-    start_signal_thread();
+    struct sigaction sa = {};
+    sa.sa_handler = on_ending_signal;
+    sa.sa_flags = SA_RESTART | SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : ENDING_SIGNALS) sigaddset(&sa.sa_mask, sig);
+    for (int sig : ENDING_SIGNALS) sigaction(sig, &sa, nullptr);
+    sigprocmask(SIG_UNBLOCK, &sa.sa_mask, nullptr);  // blocked by whoever started this run, they would never come
     pthread_atfork(before_fork, nullptr, child_after_fork);
 }
 

@@ -6,7 +6,8 @@
 #pragma once
 
 // At start, before any thread: saves the terminal's state, takes over the
-// ending signals (one thread waits for them) and the set-up of forked children.
+// ending signals (a handler on whichever thread they land) and the set-up of
+// forked children.
 void lifetime_init();
 // Ends this process with status: output written (lost output reported),
 // terminal restored, children ended.
