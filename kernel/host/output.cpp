@@ -1,15 +1,18 @@
 // The program's standard output: direct on a terminal, else one buffer written
-// out by size, by event (see output.h) or by a thread after OUT_DELAY_MS.
+// out by size, by event (see output.h) or by a timer signal OUT_DELAY_MS after
+// the first byte waiting in it.
 #include "host/output.h"
 
 #include "core/guestmem.h"
 #include "core/lifetime.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -18,17 +21,23 @@ constexpr size_t CAP = 64 * 1024;
 // Pieces at least this long go straight from the program's memory to the
 // host when nothing waits before them (the host checks the address).
 constexpr size_t DIRECT = CAP / 2;
+constexpr int TIMER_SIGNAL = SIGALRM;
 
 char g_buf[CAP];
 size_t g_len;
 bool g_direct = true;  // a terminal: no buffering
 int g_err;             // the first write error, -errno
 bool g_told;           // ... and the program has been given it
-timespec g_since;      // when the first byte now waiting came
-bool g_flusher;        // the flusher thread runs in this process
-bool g_flusher_idle;   // ... and waits for bytes, not for a due time
 pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t g_wake;
+// The timer that writes waiting bytes out: made when first needed, armed when
+// bytes land in an empty buffer, disarmed when the program is about to wait
+// (a stray signal would cut its wait short). No thread: a short program's
+// output simply goes at its end.
+timer_t g_timer;
+bool g_timer_made;
+bool g_armed;               // with the lock held
+std::atomic<bool> g_due;    // the timer went off: the bytes are written by whoever holds the lock next
+__thread bool t_holding;    // this thread holds the lock (a signal handler may land on it)
 
 int write_all(const char* s, size_t n) {
     while (n) {
@@ -48,77 +57,70 @@ int drain() {
     return g_err;
 }
 
-timespec due_of(timespec since) {
-    since.tv_nsec += OUT_DELAY_MS * 1000000L;
-    if (since.tv_nsec >= 1000000000L) since.tv_sec++, since.tv_nsec -= 1000000000L;
-    return since;
-}
-
-bool before(const timespec& a, const timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-// Sleeps until bytes wait, then until OUT_DELAY_MS after the first of them
-// came, and writes them out. The due time is worked out again after every
-// wake: a writer may have drained the buffer and started a new one meanwhile.
-// Only an idle flusher (no bytes waiting) is woken by a writer.
-void* flusher(void*) {
+void lock() {
     pthread_mutex_lock(&g_lock);
-    for (;;) {
-        if (!g_len) {
-            g_flusher_idle = true;
-            pthread_cond_wait(&g_wake, &g_lock);
-            continue;
-        }
-        g_flusher_idle = false;
-        timespec due = due_of(g_since), now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (before(now, due)) {
-            pthread_cond_timedwait(&g_wake, &g_lock, &due);
-            continue;
-        }
-        drain();
+    t_holding = true;
+}
+
+void unlock() {
+    t_holding = false;
+    pthread_mutex_unlock(&g_lock);
+}
+
+// With the lock held: the timer's write, once.
+void write_if_due() {
+    if (!g_due.exchange(false)) return;
+    g_armed = false;
+    drain();
+}
+
+// The timer's signal: writes out now, or leaves it to the holder of the lock
+// (this thread's interrupted code or another thread), which looks at g_due
+// after letting the lock go.
+void on_timer(int) {
+    int saved = errno;
+    g_due = true;
+    if (pthread_mutex_trylock(&g_lock) == 0) {
+        t_holding = true;
+        write_if_due();
+        unlock();
     }
-    return nullptr;
+    errno = saved;
 }
 
-void init_wake() {
-    pthread_condattr_t a;
-    pthread_condattr_init(&a);
-    pthread_condattr_setclock(&a, CLOCK_MONOTONIC);
-    pthread_cond_init(&g_wake, &a);
-    pthread_condattr_destroy(&a);
-}
-
-// With the lock held: bytes are about to land in an empty buffer.
+// With the lock held: bytes are about to land in an empty buffer. An armed
+// timer stays as it is: it goes off within OUT_DELAY_MS of these bytes too.
 void first_bytes() {
-    clock_gettime(CLOCK_MONOTONIC, &g_since);
-    if (!g_flusher) {
-        pthread_t t;
-        pthread_attr_t at;
-        pthread_attr_init(&at);
-        pthread_attr_setdetachstate(&at, PTHREAD_CREATE_DETACHED);
-        pthread_attr_setstacksize(&at, 64 * 1024);
-        g_flusher = pthread_create(&t, &at, flusher, nullptr) == 0;
-        pthread_attr_destroy(&at);
-        if (!g_flusher) g_direct = true;  // no thread: never hold output back
-        return;
+    if (g_direct || g_armed) return;
+    if (!g_timer_made) {
+        struct sigevent ev = {};
+        ev.sigev_notify = SIGEV_SIGNAL;
+        ev.sigev_signo = TIMER_SIGNAL;
+        g_timer_made = timer_create(CLOCK_MONOTONIC, &ev, &g_timer) == 0;
     }
-    if (g_flusher_idle) {
-        g_flusher_idle = false;
-        pthread_cond_signal(&g_wake);
-    }
+    struct itimerspec due = {{0, 0}, {0, OUT_DELAY_MS * 1000000L}};
+    g_armed = g_timer_made && timer_settime(g_timer, 0, &due, nullptr) == 0;
+    if (!g_armed) g_direct = true;  // no timer: never hold output back
 }
 
-// The lock is held across fork, so the child's buffer is whole; the child
-// starts its own flusher when it first needs one.
+// With the lock held: the program is about to wait, its output written out.
+void disarm() {
+    if (!g_armed) return;
+    struct itimerspec off = {};
+    timer_settime(g_timer, 0, &off, nullptr);
+    g_armed = false;
+    g_due = false;
+}
+
+// The lock is held across fork, so the child's buffer is whole; timers are
+// not inherited: the child makes its own when it first needs one.
 void before_fork() { pthread_mutex_lock(&g_lock); }
 void parent_after_fork() { pthread_mutex_unlock(&g_lock); }
 void child_after_fork() {
     pthread_mutex_init(&g_lock, nullptr);
-    init_wake();
-    g_flusher = false;
-    g_flusher_idle = false;
+    g_timer_made = false;
+    g_armed = false;
+    g_due = false;
     g_len = 0;  // written by the parent before it forked
 }
 
@@ -138,9 +140,17 @@ int64_t append(size_t n, Copy copy) {
     return (int64_t)n;
 }
 
+// The lock for one call; on leaving, the timer's write if it went off meanwhile.
 struct Hold {
-    Hold() { pthread_mutex_lock(&g_lock); }
-    ~Hold() { pthread_mutex_unlock(&g_lock); }
+    Hold() { lock(); }
+    ~Hold() {
+        unlock();
+        while (g_due) {
+            lock();
+            write_if_due();
+            unlock();
+        }
+    }
 };
 
 // The result of an output call, noting that an error reached the program.
@@ -174,8 +184,12 @@ bool put_guest_locked(const char* p, size_t n, int64_t* r) {
 }  // namespace
 
 void out_init() {
-    init_wake();
     g_direct = isatty(1);
+    struct sigaction sa = {};
+    sa.sa_handler = on_timer;
+    sa.sa_flags = SA_RESTART | SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    sigaction(TIMER_SIGNAL, &sa, nullptr);
     pthread_atfork(before_fork, parent_after_fork, child_after_fork);
 }
 
@@ -230,6 +244,7 @@ int64_t out_put_guest_text(const char* p, size_t max) {
 
 int out_flush() {
     Hold h;
+    disarm();
     return drain();
 }
 
@@ -239,6 +254,10 @@ int out_error() {
 }
 
 void out_flush_final() {
+    if (t_holding) {  // a handler on the holder: the holder does not go on
+        drain();
+        return;
+    }
     timespec wait;
     clock_gettime(CLOCK_REALTIME, &wait);
     wait.tv_sec += 1;  // a holder stuck in a write to a full pipe must not hang the end

@@ -233,9 +233,18 @@ int64_t check_sets(int nfds, const uint64_t sets[3]) {
     return 0;
 }
 
+// A wait that may last: the program's output shows meanwhile. `timeout` is
+// the program's record of seconds and a fraction (null: no end).
+void flush_before_wait(uint64_t timeout) {
+    uint64_t t[2] = {1, 0};
+    if (timeout && guest_read(t, (const void*)timeout, sizeof t)) return;  // the host call reports it
+    if (t[0] || t[1]) out_flush();
+}
+
 Errno sys_select(int nfds, Bits r, Bits w, Bits e, Bits timeout) {
     uint64_t sets[3] = {r.v, w.v, e.v};
     if (int64_t bad = check_sets(nfds, sets)) return bad;
+    flush_before_wait(timeout.v);
     return result(syscall(SYS_select, nfds, r.v, w.v, e.v, timeout.v));
 }
 
@@ -243,6 +252,7 @@ Errno sys_select(int nfds, Bits r, Bits w, Bits e, Bits timeout) {
 Errno sys_pselect6(int nfds, Bits r, Bits w, Bits e, Bits timeout, Bits mask) {
     uint64_t sets[3] = {r.v, w.v, e.v};
     if (int64_t bad = check_sets(nfds, sets)) return bad;
+    flush_before_wait(timeout.v);
     return result(syscall(SYS_pselect6, nfds, r.v, w.v, e.v, timeout.v, mask.v));
 }
 
@@ -257,6 +267,7 @@ Errno sys_poll(GuestPtr<struct pollfd> list, uint64_t nfds, int timeout) {
     int refused = 0;
     for (auto& p : work)
         if (p.fd >= 0 && !guest_fd_ok(p.fd)) p.fd = -1, refused++;
+    if (!refused && timeout) out_flush();  // a wait that may last: the program's output shows meanwhile
     int r = poll(work.data(), nfds, refused ? 0 : timeout);
     if (r < 0) return -errno;
     for (uint64_t i = 0; i < nfds; i++) fds[i].revents = work[i].fd == fds[i].fd ? work[i].revents : POLLNVAL;
