@@ -59,6 +59,17 @@ int main(int argc, char** argv) {
         napi_Printf("busy\n");
         for (volatile unsigned long n = 0;; n++) {}
     }
+    if (c == 'p') { /* output waiting, then waits of 300 ms: none is cut short */
+        struct { int64_t sec, frac; } tv = {0, 300000};
+        napi_Printf("waiting\n");
+        int64_t p = __nsys(SYS_POLL, 0, 0, 300);
+        napi_Printf("poll %d\n", (int)p);
+        int64_t s = __nsys(SYS_SELECT, 0, 0, 0, 0, &tv);
+        napi_Printf("select %d\n", (int)s);
+        tv.frac = 300000000;
+        napi_Printf("pselect %d\n", (int)__nsys(SYS_PSELECT6, 0, 0, 0, 0, &tv, 0));
+        return 0;
+    }
     if (c == 'h') { /* one line, status 0 */
         napi_Output("hello\n");
         return 0;

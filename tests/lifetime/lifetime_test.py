@@ -114,6 +114,13 @@ def case_write_errors():
     check('file h: clean', r.returncode == 0 and r.stderr == b'', repr(r.stderr))
 
 
+def case_waits():
+    """Waits that begin with output waiting in the buffer (to a pipe) run their
+    whole time: the output is written out first, nothing cuts them short."""
+    r = subprocess.run(run_args('p'), capture_output=True, timeout=30)
+    check('waits', r.returncode == 0 and r.stdout == b'waiting\npoll 0\nselect 0\npselect 0\n', repr(r))
+
+
 def case_order():
     """Console, message and serial lines reach one file in the order of the calls."""
     with tempfile.TemporaryFile() as f:
@@ -234,7 +241,7 @@ def case_terminal():
         no_leftovers('terminal ' + name)
 
 
-for case in [case_output_on_term, case_output_prompt, case_output_busy, case_write_errors, case_order, case_fork_tree,
+for case in [case_output_on_term, case_output_prompt, case_output_busy, case_write_errors, case_waits, case_order, case_fork_tree,
              case_start_host_gone, case_input_then_byte, case_input_next_reader, case_service_overflow, case_unmap_start_stack, case_terminal]:
     case()
 print('FAILED: ' + ', '.join(failures) if failures else 'ok')
