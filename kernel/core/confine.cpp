@@ -472,7 +472,9 @@ struct Prog {
 
 constexpr uint32_t ARG(int i) { return offsetof(struct seccomp_data, args) + 8 * i; }
 
-void install_call_filter(bool display) {
+std::vector<sock_filter> g_call_filter;  // installed with the trap's, just before the program runs
+
+void make_call_filter(bool display) {
     Prog p;
     p.load(offsetof(struct seccomp_data, arch));
     p.op(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0);
@@ -509,9 +511,7 @@ void install_call_filter(bool display) {
     io.push_back(S(BPF_RET | BPF_K, ALLOW));
     p.when(SYS_ioctl, io);
     p.ret(ALLOW);
-    struct sock_fprog prog = {(unsigned short)p.f.size(), p.f.data()};
-    if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &prog) != 0)
-        missing("cannot install the call filter (seccomp)");
+    g_call_filter = p.f;
 }
 
 // A norvane-run started by a confined one: the kernel shows the filter and
@@ -614,8 +614,10 @@ void confine_start() {
     drop_capabilities();
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) missing("cannot set no-new-privileges");
     landlock(root, shots);
-    install_call_filter(g_opt.display);
+    make_call_filter(g_opt.display);
 }
+
+const std::vector<sock_filter>& confine_call_filter() { return g_call_filter; }
 
 char** program_environment(char** envp) {
     if (g_env_fd < 0) {

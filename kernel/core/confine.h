@@ -4,6 +4,8 @@
 // depend on addresses, dropped capabilities and the run's caps (memory,
 // processes, open files, processor time).
 #pragma once
+#include <linux/filter.h>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@ bool confine_option(int argc, char** argv, int& i);
 // Applies the confinement while norvane-run has only its main thread, before
 // the program runs. On a missing mechanism writes one line and exits 1.
 void confine_start();
+// The confinement's system-call filter, made by confine_start and installed
+// with the trap's as one filter (see trap.h): empty when this norvane-run adds
+// none (unconfined, or the filter of the norvane-run that started it holds).
+const std::vector<sock_filter>& confine_call_filter();
 // The program's environment: envp, or the one handed over by the norvane-run
 // that started this image (--env-fd).
 char** program_environment(char** envp);

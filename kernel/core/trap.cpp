@@ -3,6 +3,7 @@
 // number and arguments to the dispatcher and puts the result in rax.
 #include "core/trap.h"
 
+#include "core/confine.h"
 #include "core/dispatch.h"
 #include "core/image.h"
 #include "host/message.h"
@@ -53,30 +54,37 @@ void install_trap_filter() {
     uint32_t own_word = (uint32_t)(own_lo >> 32);
     if (own_word != (uint32_t)((own_hi - 1) >> 32)) own_hi = ((uint64_t)own_word + 1) << 32;  // its first 4 GiB part
     constexpr uint32_t IP_LO = offsetof(struct seccomp_data, instruction_pointer), IP_HI = IP_LO + 4;
-    struct sock_filter f[] = {
+    // Every call the trap leaves alone goes on to what follows the block (21
+    // instructions): the confinement's call filter, else allowed.
+    constexpr uint32_t END = 21;
+    auto on = [](uint32_t at) { return (struct sock_filter)BPF_JUMP(BPF_JMP | BPF_JA, END - at - 1, 0, 0); };
+    std::vector<struct sock_filter> f = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        on(2),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_HI),                    // 3
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, own_word, 0, 3),          // not norvane-run's high word: (8)
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_LO),
         BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, (uint32_t)own_lo, 0, 1),   // below norvane-run: (8)
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, (uint32_t)own_hi, 0, 11),  // inside it: allow (19)
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, (uint32_t)own_hi, 0, 11),  // inside it: on (19)
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_HI),                    // 8
         BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, lo_hi, 4, 0),  // above lo's high word: check last (14)
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, lo_hi, 1, 0),  // below it: allow
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, lo_hi, 1, 0),  // below it: on
+        on(11),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_LO),           // 12: same high word as lo
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, lo_lo, 0, 5),    // below lo: allow (19)
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, lo_lo, 0, 5),    // below lo: on (19)
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_HI),           // 14: ip >= lo
-        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, last_hi, 3, 0),  // above last: allow (19)
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, last_hi, 3, 0),  // above last: on (19)
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, last_hi, 0, 3),  // below last's high word: trap (20)
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, IP_LO),
         BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, last_lo, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),  // 19
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),   // 20
+        on(19),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),  // 20
     };
-    struct sock_fprog prog = {(unsigned short)(sizeof f / sizeof f[0]), f};
+    const std::vector<struct sock_filter>& calls = confine_call_filter();
+    if (calls.empty()) f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    else f.insert(f.end(), calls.begin(), calls.end());
+    struct sock_fprog prog = {(unsigned short)f.size(), f.data()};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("cannot set no-new-privileges: %s", strerror(errno));
     if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &prog) != 0)
         die("cannot install the system-call trap (seccomp): %s", strerror(errno));

@@ -3,5 +3,6 @@
 
 // The SIGSYS handler (on the signal stack); before the filter.
 void install_trap_handler();
-// The filter over the image's address range; after it, no way back.
+// One filter: the trap over the image's address range, then the
+// confinement's call filter for every other call; after it, no way back.
 void install_trap_filter();
