@@ -318,19 +318,27 @@ constexpr int NEEDED_ABI = 6;  // signal and abstract-socket scoping (Linux 6.12
 struct Ruleset {
     int fd = -1;
     uint64_t handled = 0;
+    std::vector<int> opened;  // the paths' descriptors, closed together once the rules are in
     void allow(const std::string& path, uint64_t rights) {
         int pfd = open(path.c_str(), O_PATH | O_CLOEXEC);
         if (pfd < 0) return;  // not on this machine: nothing to allow
+        opened.push_back(pfd);
         struct stat st;
-        if (fstat(pfd, &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
-            close(pfd);  // a pipe or socket given as a file: not a path the rules can name
-            return;
-        }
+        if (fstat(pfd, &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))
+            return;  // a pipe or socket given as a file: not a path the rules can name
         if (!S_ISDIR(st.st_mode)) rights &= FILE_RIGHTS;
         PathBeneath pb = {rights & handled, pfd};
         if (pb.allowed && syscall(SYS_landlock_add_rule, fd, 1 /* path beneath */, &pb, 0) != 0)
             die("cannot allow %s in the confinement: %s", path.c_str(), strerror(errno));
-        close(pfd);
+    }
+    // One call per run of consecutive descriptors (they are mostly one run).
+    void close_opened() {
+        std::sort(opened.begin(), opened.end());
+        for (size_t i = 0, j; i < opened.size(); i = j) {
+            for (j = i + 1; j < opened.size() && opened[j] == opened[j - 1] + 1;) j++;
+            close_range((unsigned)opened[i], (unsigned)opened[j - 1], 0);
+        }
+        opened.clear();
     }
 };
 
@@ -427,6 +435,7 @@ void landlock(const std::string& root, const std::string& shots) {
         else if (home) rs.allow(std::string(home) + "/.Xauthority", FS_READ);
         if (const char* r = getenv("XDG_RUNTIME_DIR")) rs.allow(r, READ);
     }
+    rs.close_opened();
     if (syscall(SYS_landlock_restrict_self, rs.fd, 0) != 0) missing("cannot enter the Landlock domain");
     close(rs.fd);
 }
