@@ -491,10 +491,13 @@ void make_call_filter(bool display) {
     p.load(offsetof(struct seccomp_data, nr));
     p.op(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1);  // the x32 numbers
     p.ret(SECCOMP_RET_ERRNO | ENOSYS);
-    for (int nr : DENIED) {
-        p.op(BPF_JMP | BPF_JEQ | BPF_K, (uint32_t)nr, 0, 1);
-        p.ret(DENY);
-    }
+    // One compare per denied number, all jumping to one refusal: a shorter
+    // filter is quicker for the kernel to take in.
+    constexpr size_t N = sizeof DENIED / sizeof DENIED[0];
+    static_assert(N < 255, "a jump reaches past the denied numbers");
+    for (size_t i = 0; i < N; i++) p.op(BPF_JMP | BPF_JEQ | BPF_K, (uint32_t)DENIED[i], (uint8_t)(N - i), 0);
+    p.op(BPF_JMP | BPF_JA, 1);
+    p.ret(DENY);
     auto S = [](uint16_t c, uint32_t k, uint8_t jt = 0, uint8_t jf = 0) { return sock_filter{c, jt, jf, k}; };
     const uint32_t NEW_NS =
         CLONE_NEWNS | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS | CLONE_NEWCGROUP;
