@@ -23,11 +23,12 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
-#include <cstdio>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -311,6 +312,29 @@ void sleep_end() {
     if (!t_input_thread) g_asleep--;
 }
 
+// The words of a line, as separated by white space.
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> out;
+    for (size_t at = 0;;) {
+        while (at < line.size() && isspace((unsigned char)line[at])) at++;
+        if (at == line.size()) return out;
+        size_t end = at;
+        while (end < line.size() && !isspace((unsigned char)line[end])) end++;
+        out.push_back(line.substr(at, end - at));
+        at = end;
+    }
+}
+
+// A whole word as a decimal number with an optional sign, in range.
+bool number_of(const std::string& w, int64_t* v) {
+    char* end;
+    errno = 0;
+    long long r = strtoll(w.c_str(), &end, 10);
+    if (w.empty() || isspace((unsigned char)w[0]) || *end || errno == ERANGE) return false;
+    *v = r;
+    return true;
+}
+
 bool load_events(const char* path) {
     // A regular file of a sensible size: not a folder, not a device without end.
     std::string whole;
@@ -323,34 +347,39 @@ bool load_events(const char* path) {
         return false;
     }
     g_script_path = path;
-    std::istringstream f(whole);
-    std::string text;
-    for (int line = 1; std::getline(f, text); line++) {
-        std::istringstream in(text);
+    size_t next = 0;
+    for (int line = 1; next < whole.size(); line++) {
+        size_t nl = whole.find('\n', next);
+        std::string text = whole.substr(next, nl == std::string::npos ? std::string::npos : nl - next);
+        next = nl == std::string::npos ? whole.size() : nl + 1;
+        std::vector<std::string> w = words_of(text);
+        if (w.empty() || w[0][0] == '#') continue;
         Event e;
         e.line = line;
-        if (!(in >> e.verb) || e.verb[0] == '#') continue;
-        std::string key, extra;
+        e.verb = w[0];
+        size_t n = w.size();
+        auto num = [&](size_t i, int64_t* v) { return i < n && number_of(w[i], v); };
+        auto coord = [](int64_t c) { return c >= 0 && c <= COORD_MAX; };
         bool ok;
         const std::string& v = e.verb;
         if (v == "click" || v == "down" || v == "up" || v == "move" || v == "rclick")
-            ok = bool(in >> e.x >> e.y) && e.x >= 0 && e.y >= 0 && e.x <= COORD_MAX && e.y <= COORD_MAX;
+            ok = n == 3 && num(1, &e.x) && num(2, &e.y) && coord(e.x) && coord(e.y);
         else if (v == "menu")
-            ok = bool(in >> e.x >> e.y >> e.n) && e.x >= 0 && e.y >= 0 && e.x <= COORD_MAX && e.y <= COORD_MAX &&
-                 e.n >= 0 && e.n <= COORD_MAX;
-        else if (v == "key") ok = bool(in >> key) && (e.x = key_code(key)) >= 0;
-        else if (v == "wait") ok = bool(in >> e.x) && e.x >= 0 && e.x <= 3600000;
+            ok = n == 4 && num(1, &e.x) && num(2, &e.y) && num(3, &e.n) && coord(e.x) && coord(e.y) && coord(e.n);
+        else if (v == "key") ok = n == 2 && (e.x = key_code(w[1])) >= 0;
+        else if (v == "wait") ok = n == 2 && num(1, &e.x) && e.x >= 0 && e.x <= 3600000;
         else if (v == "screenshot") {
             // The rest of the line, so that a name may hold spaces.
-            std::getline(in >> std::ws, e.file);
+            size_t at = text.find(v) + v.size();
+            while (at < text.size() && isspace((unsigned char)text[at])) at++;
+            e.file = text.substr(at);
             e.file.erase(e.file.find_last_not_of(" \t\r") + 1);
             if (std::string why = screenshot_problem(e.file); !e.file.empty() && !why.empty()) {
                 say("%s:%d: screenshot %s: %s", path, line, e.file.c_str(), why.c_str());
                 return false;
             }
             ok = !e.file.empty();
-        } else ok = v == "close";
-        if (ok && (in >> extra)) ok = false;
+        } else ok = v == "close" && n == 1;
         if (!ok) {
             say("%s:%d: bad event \"%s\" (expected: click X Y, down X Y, up X Y, move X Y, "
                 "rclick X Y, menu X Y N, key K, wait MS, screenshot FILE.png, close)",
