@@ -14,11 +14,26 @@ namespace {
 const int control_c_exit = (int)0xC000013A;
 
 volatile LONG interrupted;
+HANDLE interrupt_event;  // set with interrupted, for waits that end early on it
 
 BOOL WINAPI note_interrupt(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     InterlockedExchange(&interrupted, 1);
+    if (interrupt_event) SetEvent(interrupt_event);
     return TRUE;
+}
+
+// Waits up to ms for a Ctrl-C that may still be on its way.
+void wait_for_interrupt(DWORD ms) {
+    if (!interrupted && interrupt_event) WaitForSingleObject(interrupt_event, ms);
+}
+
+// Under Wine a Ctrl-C reaches the driver's handler only after the command it
+// interrupted has returned (measured: up to 10 ms later, the command's status
+// 0), where Windows runs the handler at once.
+bool under_wine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 // A heap copy of text in UTF-16, or NULL.
@@ -97,12 +112,18 @@ int host_system(const char* command) {
     free(wide);
     if (status == control_c_exit) InterlockedExchange(&interrupted, 1);
     // A command ended by Ctrl-C may return before the console's handler thread
-    // has run: after a failed command, wait a moment for it so the build stops.
-    for (int i = 0; status != 0 && !interrupted && i < 20; i++) Sleep(10);
+    // has run: after a failed command, wait a moment for it so the build stops;
+    // under Wine after every command.
+    static const bool wine = under_wine();
+    if (status != 0) wait_for_interrupt(200);
+    else if (wine) wait_for_interrupt(50);
     return status;
 }
 
-void host_catch_interrupt() { SetConsoleCtrlHandler(note_interrupt, TRUE); }
+void host_catch_interrupt() {
+    interrupt_event = CreateEventW(NULL, TRUE, FALSE, NULL);
+    SetConsoleCtrlHandler(note_interrupt, TRUE);
+}
 
 bool host_interrupted() { return interrupted != 0; }
 
