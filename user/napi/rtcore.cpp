@@ -431,8 +431,9 @@ bytes:
 extern "C" int strcmp(const char* s1, const char* s2) {
     const signed char* a = (const signed char*)s1;
     const signed char* b = (const signed char*)s2;
-    size_t room = page_room(a) < page_room(b) ? page_room(a) : page_room(b);
-    if (room >= 16) {
+    // Both first blocks inside their pages (a string near a page end may
+    // also be sent the long way: that way checks exactly).
+    if ((((uintptr_t)a | (uintptr_t)b) & 4095) <= 4096 - 16) {
         unsigned stop = zero_mask(same_nonzero(a, b));
         if (stop) return settle(a + __builtin_ctz(stop), b + __builtin_ctz(stop));
     }
