@@ -278,28 +278,9 @@ static int napi_xmlParseAttribute(napi_XmlParser* parser, napi_XmlNode* node) {
 }
 
 /* Character data up to the next '<' or the end; blank runs make no node. */
-/* The first '<' or the terminating zero from p, 16 bytes at a time. Each load
- * is of an aligned block, which never leaves the page of the bytes looked
- * for; the bytes of the first block before p are masked off. */
-typedef char napi_XmlBytes16 __attribute__((vector_size(16)));
-__attribute__((no_sanitize("address"))) static const char* napi_xmlTextEnd(const char* p) {
-    const napi_XmlBytes16 open = (napi_XmlBytes16){} + '<', zero = {};
-    unsigned offset = (unsigned)((uintptr_t)p & 15);
-    const char* block = p - offset;
-    napi_XmlBytes16 v = *(const napi_XmlBytes16*)block;
-    unsigned stop = (unsigned)__builtin_ia32_pmovmskb128((v == open) | (v == zero)) >> offset;
-    if (stop) return p + __builtin_ctz(stop);
-    for (;;) {
-        block += 16;
-        v = *(const napi_XmlBytes16*)block;
-        stop = (unsigned)__builtin_ia32_pmovmskb128((v == open) | (v == zero));
-        if (stop) return block + __builtin_ctz(stop);
-    }
-}
-
 static int napi_xmlParseTextNode(napi_XmlParser* parser, napi_XmlNode* parent) {
     const char* begin = parser->cursor;
-    const char* end = napi_xmlTextEnd(begin);
+    const char* end = strchrnul(begin, '<');
     parser->cursor = end;
     if (napi_xmlIsAllSpaces(begin, end)) return NAPI_XML_PARSE_OK;
     return napi_xmlAddTextNode(parent, begin, end);
