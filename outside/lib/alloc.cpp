@@ -325,6 +325,10 @@ uint8_t med_spans;
 
 inline bool is_medium(size_t n) { return n - MED_LO <= MED_HI - MED_LO; }
 inline uint32_t& med_header(void* p) { return *(uint32_t*)((char*)p - 4); }
+// A request whose size rounded to 8 is a multiple of 16 gets a 16-byte aligned payload.
+inline bool wants16(size_t n) { return ((n + 7) & 8) == 0; }
+// Bytes skipped before the next header so that its payload is so aligned.
+inline size_t med_pad(bool a16) { return a16 && ((uintptr_t)(med_pos + 4) & 15) ? 8 : 0; }
 
 void med_push(void* p, uint32_t size) {
     int a = ((uintptr_t)p & 15) == 0, i = (int)(size / 8);
@@ -406,7 +410,7 @@ bool med_new_span(size_t need) {
 
 void* alloc_medium(size_t n, bool* fresh) {
     Guard g;
-    int a16 = ((n + 7) & 8) == 0;
+    int a16 = wants16(n);
     size_t size = (n + 4 + 7) & ~(size_t)7;
     int i = (int)(size / 8), last = i + i / 16 < MED_LISTS - 1 ? i + i / 16 : MED_LISTS - 1;
     if (med_freed != med_listed_upto) list_waiting();
@@ -417,10 +421,10 @@ void* alloc_medium(size_t n, bool* fresh) {
             return med_pop(a, k);
         }
     }
-    size_t pad = a16 && ((uintptr_t)(med_pos + 4) & 15) ? 8 : 0;
+    size_t pad = med_pad(a16);
     if ((size_t)(med_end - med_pos) < size + pad) {
         if (!med_new_span(size + 8)) return nullptr;
-        pad = a16 && ((uintptr_t)(med_pos + 4) & 15) ? 8 : 0;
+        pad = med_pad(a16);
     }
     char* p = med_pos + pad + 4;
     med_header(p) = (uint32_t)size;
@@ -542,7 +546,7 @@ extern "C" WEAK void* realloc(void* p, size_t n) {
     size_t have;
     if (c == MEDIUM) {
         have = med_header(p) - 4;
-        bool placed = ((n + 7) & 8) || !((uintptr_t)p & 15);  // aligned as a new block of n would be
+        bool placed = !wants16(n) || !((uintptr_t)p & 15);  // aligned as a new block of n would be
         if (n <= have && n + 16 > have && placed) return p;
     } else if (c >= 0) {
         have = class_size(c);
