@@ -115,8 +115,8 @@ void napi_freeXmlNode(napi_XmlNode* node) {
      * node is freed: both are fetched into the cache on the way down, so that
      * a large tree is not walked one cache miss at a time. Nodes are mostly
      * allocated one after the other, in document order or (blocks reused
-     * last-freed first) the reverse: the lines 1 and 2 KiB either side of a
-     * node are fetched too, the nodes visited a little later. */
+     * last-freed first) the reverse: the lines 1, 2, 4 and 8 KiB either side
+     * of a node are fetched too, the nodes visited a little later. */
     napi_XmlNode* cur = node;
     while (cur) {
         napi_XmlNode* child = cur->firstChild;
@@ -125,10 +125,10 @@ void napi_freeXmlNode(napi_XmlNode* node) {
             napi_XmlNode* next = child->nextSibling;
             if (next) __builtin_prefetch(next, 1);
             if (child->attributes) __builtin_prefetch(child->attributes);
-            __builtin_prefetch((char*)child + 1024, 1);
-            __builtin_prefetch((char*)child - 1024, 1);
-            __builtin_prefetch((char*)child + 2048, 1);
-            __builtin_prefetch((char*)child - 2048, 1);
+            for (int d = 1024; d <= 8192; d *= 2) {
+                __builtin_prefetch((char*)child + d, 1);
+                __builtin_prefetch((char*)child - d, 1);
+            }
             cur->firstChild = next;
             child->parent = cur;
             cur = child;

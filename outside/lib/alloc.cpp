@@ -98,6 +98,10 @@ char* span_end[NCLASSES];
 uint8_t spans_made[NCLASSES];  // up to SPAN_GROWTH: how far the class's spans have grown
 Region regions[MAX_REGIONS];
 int nregions;
+// The newest region's base, for free's fast path: a block lies in that region
+// when its distance from here is below REGION. Before the first region, an
+// address that no block can have.
+uintptr_t newest_base = ~(uintptr_t)0 - REGION;
 volatile int lock_word;
 
 void lock() {
@@ -147,6 +151,7 @@ Region* new_region() {
     r->table = (uint8_t*)base;
     r->heap = r->top = base + page_round(REGION / PAGE);
     r->committed = r->heap + LAZY;
+    newest_base = (uintptr_t)base;
     return r;
 }
 
@@ -235,24 +240,29 @@ static_assert(size_of_class(CHUNK_CLASS) == sizeof(Stack), "a stack chunk fills 
 // The top chunk of each class as three pointers (next free slot, first and
 // past the last slot), so that the common push and pop are one load of each
 // and one store; a chunk's count is written back only when it is buried.
-void** stack_top[NCLASSES];
-void** stack_base[NCLASSES];
-void** stack_limit[NCLASSES];
+struct Top {
+    void** top;
+    void** limit;
+    void** base;
+    void** pad;
+};
+static_assert(sizeof(Top) == 32, "two classes' tops share a cache line");
+alignas(64) Top tops[NCLASSES];
 
 void surface(int c, Stack* s) {
     stacks[c] = s;
-    stack_base[c] = s ? s->items : nullptr;
-    stack_top[c] = s ? s->items + s->count : nullptr;
-    stack_limit[c] = s ? s->items + STACK_ITEMS : nullptr;
+    tops[c].base = s ? s->items : nullptr;
+    tops[c].top = s ? s->items + s->count : nullptr;
+    tops[c].limit = s ? s->items + STACK_ITEMS : nullptr;
 }
 
 void push_slow(int c, void* p);
 
 inline void push(int c, void* p) {
-    void** t = stack_top[c];
-    if (__builtin_expect(t != stack_limit[c], 1)) {
+    void** t = tops[c].top;
+    if (__builtin_expect(t != tops[c].limit, 1)) {
         *t = p;
-        stack_top[c] = t + 1;
+        tops[c].top = t + 1;
         return;
     }
     push_slow(c, p);
@@ -261,9 +271,9 @@ inline void push(int c, void* p) {
 // The last freed block of class c, or null. A top chunk that runs empty is
 // freed in turn (a chunk of CHUNK_CLASS is itself that class's next block).
 void* pop(int c) {
-    void** t = stack_top[c];
-    if (__builtin_expect(t != stack_base[c], 1)) {
-        stack_top[c] = t - 1;
+    void** t = tops[c].top;
+    if (__builtin_expect(t != tops[c].base, 1)) {
+        tops[c].top = t - 1;
         return t[-1];
     }
     Stack* s = stacks[c];
@@ -476,19 +486,20 @@ int class_locked(void* p) {
 }
 
 // free's common case in few instructions and no stack frame: one thread, a
-// block of the newest region, room on its class's top chunk. False leaves
-// everything to free_slow.
+// block of the newest region, room on its class's top chunk. The class table
+// holds 0 for its own pages and for pages beyond the spans, so one range test
+// on the region suffices. False leaves everything to free_slow.
 inline bool free_fast(void* p) {
-    if (__atomic_load_n(&__nrt_threads, __ATOMIC_RELAXED) || !nregions) return false;
-    Region* r = &regions[nregions - 1];
-    uintptr_t at = (uintptr_t)p - (uintptr_t)r->base;
-    if ((uintptr_t)p - (uintptr_t)r->heap >= (uintptr_t)(r->top - r->heap)) return false;
-    unsigned c = (unsigned)r->table[at / PAGE] - 1;
+    if (__atomic_load_n(&__nrt_threads, __ATOMIC_RELAXED)) return false;
+    uintptr_t base = newest_base, at = (uintptr_t)p - base;
+    if (at >= REGION) return false;
+    unsigned c = (unsigned)((const uint8_t*)base)[at / PAGE] - 1;
     if (c >= NCLASSES) return false;  // a medium block or no block
-    void** t = stack_top[c];
-    if (t == stack_limit[c]) return false;
+    Top* k = &tops[c];
+    void** t = k->top;
+    if (t == k->limit) return false;
     *t = p;
-    stack_top[c] = t + 1;
+    k->top = t + 1;
     return true;
 }
 
