@@ -181,7 +181,14 @@ void lifetime_init() {
     sa.sa_flags = SA_RESTART | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
     for (int sig : ENDING_SIGNALS) sigaddset(&sa.sa_mask, sig);
-    for (int sig : ENDING_SIGNALS) sigaction(sig, &sa, nullptr);
+    for (int sig : ENDING_SIGNALS) {
+        // A hangup or interrupt ignored by whoever started the run (nohup, a
+        // shell's background job) stays ignored. SIGTERM is always taken: it
+        // is also how a process of the run ends with its parent.
+        struct sigaction old;
+        if (sig != SIGTERM && sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
     sigprocmask(SIG_UNBLOCK, &sa.sa_mask, nullptr);  // blocked by whoever started this run, they would never come
     pthread_atfork(before_fork, nullptr, child_after_fork);
 }

@@ -60,6 +60,29 @@ def case_output_on_term():
     no_leftovers('term')
 
 
+def case_ignored_hangup():
+    """Started with hangup and interrupt ignored (nohup, a background job): both
+    leave the run going; SIGTERM still ends it with its output."""
+    def ignore():
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+    with tempfile.TemporaryFile() as f:
+        p = subprocess.Popen(run_args('t'), stdout=f, stderr=subprocess.DEVNULL, preexec_fn=ignore)
+        time.sleep(0.5)
+        p.send_signal(signal.SIGHUP)
+        p.send_signal(signal.SIGINT)
+        time.sleep(0.7)
+        going = p.poll() is None
+        p.send_signal(signal.SIGTERM)
+        status = p.wait(10)
+        f.seek(0)
+        text = f.read().decode()
+    check('nohup: still going after SIGHUP and SIGINT', going)
+    check('nohup: ends by SIGTERM', status == -signal.SIGTERM, str(status))
+    check('nohup: ticks kept', text.startswith('tick 0\ntick 1\ntick 2\n'), repr(text))
+    no_leftovers('nohup')
+
+
 def case_output_prompt():
     """Through a pipe a line shows while the program sleeps, not at exit."""
     p = subprocess.Popen(run_args('t'), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -241,7 +264,7 @@ def case_terminal():
         no_leftovers('terminal ' + name)
 
 
-for case in [case_output_on_term, case_output_prompt, case_output_busy, case_write_errors, case_waits, case_order, case_fork_tree,
+for case in [case_output_on_term, case_ignored_hangup, case_output_prompt, case_output_busy, case_write_errors, case_waits, case_order, case_fork_tree,
              case_start_host_gone, case_input_then_byte, case_input_next_reader, case_service_overflow, case_unmap_start_stack, case_terminal]:
     case()
 print('FAILED: ' + ', '.join(failures) if failures else 'ok')
