@@ -173,14 +173,17 @@ void child_after_fork() {
 
 }  // namespace
 
+sigset_t g_ending_set;
+
 void lifetime_init() {
     save_std();
     signal(SIGPIPE, SIG_IGN);  // a closed pipe is an error of the write, reported to the program
+    sigemptyset(&g_ending_set);
+    for (int sig : ENDING_SIGNALS) sigaddset(&g_ending_set, sig);
     struct sigaction sa = {};
     sa.sa_handler = on_ending_signal;
     sa.sa_flags = SA_RESTART | SA_ONSTACK;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : ENDING_SIGNALS) sigaddset(&sa.sa_mask, sig);
+    sa.sa_mask = g_ending_set;
     for (int sig : ENDING_SIGNALS) {
         // A hangup or interrupt ignored by whoever started the run (nohup, a
         // shell's background job) stays ignored. SIGTERM is always taken: it

@@ -5,6 +5,8 @@
 // for its own). A process of the run never outlives the one that started it.
 #pragma once
 
+#include <signal.h>
+
 // At start, before any thread: saves the terminal's state, takes over the
 // ending signals (a handler on whichever thread they land) and the set-up of
 // forked children.
@@ -14,6 +16,9 @@ void lifetime_init();
 [[noreturn]] void end_process(int status);
 // From a fault handler: the same, without waiting for anything, then status.
 [[noreturn]] void end_process_now(int status);
+// SIGTERM, SIGINT and SIGHUP as a set (filled by lifetime_init), for a step
+// that an ending signal must not cut in two.
+extern sigset_t g_ending_set;
 // The program changed the settings of a standard descriptor that is a terminal
 // or shared with the user's shell (ioctl, fcntl): restored at the end.
 void note_std_changed();

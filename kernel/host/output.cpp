@@ -25,6 +25,7 @@ constexpr int TIMER_SIGNAL = SIGALRM;
 
 char g_buf[CAP];
 size_t g_len;
+size_t g_sent;  // bytes of the buffer written out so far
 bool g_direct = true;  // a terminal: no buffering
 int g_err;             // the first write error, -errno
 bool g_told;           // ... and the program has been given it
@@ -39,21 +40,24 @@ bool g_armed;               // with the lock held
 std::atomic<bool> g_due;    // the timer went off: the bytes are written by whoever holds the lock next
 __thread bool t_holding;    // this thread holds the lock (a signal handler may land on it)
 
-int write_all(const char* s, size_t n) {
-    while (n) {
-        ssize_t k = write(1, s, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return k < 0 ? -errno : -EIO;
-        s += k;
-        n -= (size_t)k;
-    }
-    return 0;
-}
-
 // With the lock held: writes out the buffer. After an error output is dropped.
+// Each write and the count of what it wrote are one step for the ending
+// signals, which are held off meanwhile: a run ended in the middle writes
+// exactly the bytes not yet written, none twice.
 int drain() {
-    if (g_len && !g_err) g_err = write_all(g_buf, g_len);
+    while (g_sent < g_len && !g_err) {
+        sigset_t old;
+        pthread_sigmask(SIG_BLOCK, &g_ending_set, &old);
+        ssize_t k = write(1, g_buf + g_sent, g_len - g_sent);
+        int e = errno;
+        if (k > 0) g_sent += (size_t)k;
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        if (k < 0 && e == EINTR) continue;
+        if (k <= 0) g_err = k < 0 ? -e : -EIO;
+    }
     g_len = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // never a length past what was sent
+    g_sent = 0;
     return g_err;
 }
 
@@ -121,7 +125,7 @@ void child_after_fork() {
     g_timer_made = false;
     g_armed = false;
     g_due = false;
-    g_len = 0;  // written by the parent before it forked
+    g_len = g_sent = 0;  // written by the parent before it forked
 }
 
 // Appends with the lock held; copy(dst, n) fills dst: 0 or -EFAULT.

@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
         napi_Printf("pselect %d\n", (int)__nsys(SYS_PSELECT6, 0, 0, 0, 0, &tv, 0));
         return 0;
     }
+    if (c == 'n') { /* numbered lines as fast as they go, forever */
+        for (int i = 0;; i++) napi_Printf("%07d\n", i);
+    }
     if (c == 'h') { /* one line, status 0 */
         napi_Output("hello\n");
         return 0;

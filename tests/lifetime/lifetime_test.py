@@ -83,6 +83,33 @@ def case_ignored_hangup():
     no_leftovers('nohup')
 
 
+def case_term_mid_write():
+    """SIGTERM while the output is written to a full pipe, part of a write
+    done: every byte reaches the reader once, in order."""
+    p = subprocess.Popen(run_args('n'), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    fd = p.stdout.fileno()
+    time.sleep(0.5)  # the pipe full, the run waiting in a write
+    got = os.read(fd, 8192)
+    while len(got) < 8192:
+        got += os.read(fd, 8192 - len(got))
+    time.sleep(0.2)  # the write goes on with the room made, and waits again
+    p.send_signal(signal.SIGTERM)
+    while True:
+        b = os.read(fd, 65536)
+        if not b:
+            break
+        got += b
+    status = p.wait(10)
+    lines = got.split(b'\n')
+    whole, rest = lines[:-1], lines[-1]
+    ok = all(l == b'%07d' % i for i, l in enumerate(whole)) and (b'%07d' % len(whole)).startswith(rest)
+    bad = next((i for i, l in enumerate(whole) if l != b'%07d' % i), None)
+    check('term mid-write: no byte twice or lost', ok and len(whole) > 8192 // 8,
+          'line %s of %d: %r' % (bad, len(whole), whole[bad] if bad is not None else rest))
+    check('term mid-write: ends by SIGTERM', status == -signal.SIGTERM, str(status))
+    no_leftovers('term mid-write')
+
+
 def case_output_prompt():
     """Through a pipe a line shows while the program sleeps, not at exit."""
     p = subprocess.Popen(run_args('t'), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -264,7 +291,7 @@ def case_terminal():
         no_leftovers('terminal ' + name)
 
 
-for case in [case_output_on_term, case_ignored_hangup, case_output_prompt, case_output_busy, case_write_errors, case_waits, case_order, case_fork_tree,
+for case in [case_output_on_term, case_ignored_hangup, case_term_mid_write, case_output_prompt, case_output_busy, case_write_errors, case_waits, case_order, case_fork_tree,
              case_start_host_gone, case_input_then_byte, case_input_next_reader, case_service_overflow, case_unmap_start_stack, case_terminal]:
     case()
 print('FAILED: ' + ', '.join(failures) if failures else 'ok')
