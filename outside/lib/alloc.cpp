@@ -274,6 +274,7 @@ void* pop(int c) {
     void** t = tops[c].top;
     if (__builtin_expect(t != tops[c].base, 1)) {
         tops[c].top = t - 1;
+        if (t - 1 != tops[c].base) __builtin_prefetch(t[-2], 1);
         return t[-1];
     }
     Stack* s = stacks[c];
