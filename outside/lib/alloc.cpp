@@ -270,6 +270,8 @@ inline void push(int c, void* p) {
 
 // The last freed block of class c, or null. A top chunk that runs empty is
 // freed in turn (a chunk of CHUNK_CLASS is itself that class's next block).
+// The block under it is fetched: a freed block is seldom still in the cache,
+// and the caller writes and soon reads the one it gets.
 void* pop(int c) {
     void** t = tops[c].top;
     if (__builtin_expect(t != tops[c].base, 1)) {
