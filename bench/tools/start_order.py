@@ -6,7 +6,10 @@ Code of a process comes in whole pages (64 KiB ones around each page fault):
 packed, a run touches a few of them instead of most of norvane-run's text.
 The functions the forked process runs come first, in the order first run
 (the fork does not copy the page tables of the code: that process faults its
-code in again), then the rest in the order first run.
+code in again), then the rest in the order first run. Then the small
+variables of norvane-run's own objects: placed together, before the large
+buffers, they share a few pages (each written page is a page fault, and one
+more in each process that writes it after the fork).
 
     bench/tools/start_order.py [BUILD_DIR]    (default: build)
 
@@ -20,10 +23,12 @@ import bisect
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 HEADER = """\
 # Functions of norvane-run that a console run executes, those of the forked
-# process first, each group in the order first run: ld.lld places them
-# together (--symbol-ordering-file), so that a run touches few pages of code.
+# process first, each group in the order first run, then the small variables
+# of norvane-run's own objects: ld.lld places them together
+# (--symbol-ordering-file), so that a run touches few pages of code and data.
 # Made by bench/tools/start_order.py; a name that no longer exists is skipped.
 """
+SMALL = 4096  # variables below this size are grouped; larger buffers follow them
 
 
 def functions(binary):
@@ -35,6 +40,19 @@ def functions(binary):
         if len(p) == 3 and p[1] in "tTwWi":
             syms.append((int(p[0], 16), p[2]))
     return syms
+
+
+def small_variables(objects):
+    """Names of the variables under SMALL bytes defined in norvane-run's own objects."""
+    files = [os.path.join(d, f) for d, _, fs in os.walk(objects) for f in sorted(fs) if f.endswith(".o")]
+    out = subprocess.run(["nm", "-S", "--defined-only", *sorted(files)], capture_output=True, text=True,
+                         check=True).stdout
+    names = []
+    for line in out.splitlines():
+        p = line.split()
+        if len(p) == 4 and p[2] in "bBdD" and int(p[1], 16) < SMALL and p[3] not in names:
+            names.append(p[3])
+    return names
 
 
 def main():
@@ -60,10 +78,12 @@ def main():
             if name not in first or key < first[name]:
                 first[name] = key
     names = sorted(first, key=lambda n: first[n])
+    names += small_variables(os.path.join(build, "kernel", "CMakeFiles", "norvane-run-objects.dir"))
     with open(os.path.join(ROOT, "kernel", "start-order.txt"), "w") as f:
         f.write(HEADER)
         f.writelines(n + "\n" for n in names)
-    print(f"{len(names)} functions, {sum(1 for n in names if first[n][0] == 0)} run by the forked process")
+    print(f"{len(first)} functions, {sum(1 for v in first.values() if v[0] == 0)} run by the forked process, "
+          f"{len(names) - len(first)} variables")
 
 
 if __name__ == "__main__":

@@ -21,7 +21,12 @@
 namespace {
 
 constexpr uint64_t MAX_NR = 8192;
-const Service* g_by_nr[MAX_NR];
+// Per number, 1 + the service's place in g_services, or 0: one byte a number,
+// so that the index spans two pages (the numbers lie below 512, near 3800 and
+// from 7380), which a run's start writes and faults in.
+uint8_t g_by_nr[MAX_NR];
+const Service* g_services[255];
+size_t g_service_count;
 // Unknown numbers already reported (any thread may report one, once).
 std::atomic<bool> g_reported[MAX_NR];
 
@@ -47,11 +52,18 @@ uint64_t caller_pc(const greg_t* g) {
 
 void build_index() {
     for (const ServiceFamily* f : {&console_family, &files_family, &process_family, &windows_family, &posix_family})
-        for (size_t i = 0; i < f->count; i++)
-            if (f->rows[i].fn && f->rows[i].nr < MAX_NR) g_by_nr[f->rows[i].nr] = &f->rows[i];
+        for (size_t i = 0; i < f->count; i++) {
+            if (!f->rows[i].fn || f->rows[i].nr >= MAX_NR) continue;
+            if (g_service_count == sizeof g_services / sizeof g_services[0]) die("too many services for the index");
+            g_services[g_service_count++] = &f->rows[i];
+            g_by_nr[f->rows[i].nr] = (uint8_t)g_service_count;
+        }
 }
 
-const Service* find_service(uint64_t nr) { return nr < MAX_NR ? g_by_nr[nr] : nullptr; }
+const Service* find_service(uint64_t nr) {
+    unsigned k = nr < MAX_NR ? g_by_nr[nr] : 0;
+    return k ? g_services[k - 1] : nullptr;
+}
 
 int64_t current_call() { return t_current.nr; }
 

@@ -5,8 +5,6 @@
 #include "core/dispatch.h"
 #include "core/image.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
 
 // The fast gate: the image's enter_syscall is patched to jump here, so the
@@ -62,14 +60,11 @@ void patch_gate() {
     uint64_t at = image_lookup("enter_syscall");
     if (!at || at < g_image.text_lo || at + sizeof GATE_CODE > g_image.text_hi) return;
     if (memcmp((const void*)at, GATE_CODE, sizeof GATE_CODE) != 0) return;
-    uint64_t page = at & ~(uint64_t)4095, end = (at + 12 + 4095) & ~(uint64_t)4095;
-    if (mprotect((void*)page, end - page, PROT_READ | PROT_WRITE | PROT_EXEC) != 0) return;
     unsigned char stub[12] = {0x48, 0xb8};  // movabs $nrv_fast_entry, %rax; jmp *%rax
     uint64_t target = (uint64_t)&nrv_fast_entry;
     memcpy(stub + 2, &target, 8);
     stub[10] = 0xff;
     stub[11] = 0xe0;
     memcpy((void*)at, stub, sizeof stub);
-    mprotect((void*)page, end - page, PROT_READ | PROT_EXEC);
     g_patched = true;
 }

@@ -13,8 +13,10 @@ struct LoadedImage {
 extern LoadedImage g_image;
 
 // Loads and checks an ELF image; on failure writes one message to standard
-// error naming the problem and returns false.
-bool load_image(const char* path, LoadedImage* out);
+// error naming the problem and returns false. edit, when given, runs once the
+// image's bytes are in place and *out is filled, while its pages are still
+// writable, just before they get their segments' permissions.
+bool load_image(const char* path, LoadedImage* out, void (*edit)() = nullptr);
 // Name of the function of the image holding addr, or null; *off gets the offset.
 const char* image_symbol(uint64_t addr, uint64_t* off);
 // Whether the image's code calls or jumps to fn directly (call/jmp rel32);

@@ -144,7 +144,7 @@ bool check_segments(const char* path, const std::vector<Elf64_Phdr>& ph, uint64_
 // that their bytes win (the kit's images place the text over the header
 // segment). Each page ends with the union of the permissions of the segments
 // on it, one mprotect per stretch of equal permissions.
-bool map_segments(const char* path, int fd, const std::vector<const Elf64_Phdr*>& segs) {
+bool map_segments(const char* path, int fd, const std::vector<const Elf64_Phdr*>& segs, void (*edit)()) {
     // A file on a mount without execution (the run's root folder, once
     // confined) gives no executable mapping: its code is read in instead.
     struct statvfs fs;
@@ -219,6 +219,7 @@ bool map_segments(const char* path, int fd, const std::vector<const Elf64_Phdr*>
                 return fail(path, "cannot read the whole file");
         }
     }
+    if (edit) edit();
     for (const Run& r : runs) {
         for (size_t k = 0; k < r.prot.size();) {
             size_t n = 1;
@@ -250,13 +251,16 @@ const char* image_symbol(uint64_t addr, uint64_t* off) {
 bool image_calls(uint64_t fn) {
     if (!fn) return false;
     for (auto [lo, hi] : g_code) {
+        if (hi - lo < 5) continue;
         const unsigned char* p = (const unsigned char*)lo;
-        for (uint64_t at = 0; at + 5 <= hi - lo; at++) {
-            if (p[at] != 0xe8 && p[at] != 0xe9) continue;  // call, jmp rel32
-            int32_t rel;
-            memcpy(&rel, p + at + 1, 4);
-            if (lo + at + 5 + (int64_t)rel == fn) return true;
-        }
+        const unsigned char* last = p + (hi - lo - 5);  // the last place an instruction of 5 bytes starts
+        for (int op : {0xe8, 0xe9})                     // call, jmp rel32: each opcode's places found by memchr
+            for (const unsigned char* at = p; (at = (const unsigned char*)memchr(at, op, last - at + 1)); at++) {
+                int32_t rel;
+                memcpy(&rel, at + 1, 4);
+                if (lo + (uint64_t)(at - p) + 5 + (int64_t)rel == fn) return true;
+                if (at == last) break;
+            }
     }
     return false;
 }
@@ -269,7 +273,7 @@ uint64_t image_lookup(const char* name) {
     return 0;
 }
 
-bool load_image(const char* path, LoadedImage* out) {
+bool load_image(const char* path, LoadedImage* out, void (*edit)()) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         say("%s: cannot open: %s", path, strerror(errno));
@@ -322,5 +326,5 @@ bool load_image(const char* path, LoadedImage* out) {
     }
     if (!out->entry && eh.e_entry >= lo && eh.e_entry < hi) out->entry = eh.e_entry;
     if (!out->entry) return fail(path, "no entry: neither napi_start nor napi_window_start is defined");
-    return map_segments(path, fd, loadable(ph));
+    return map_segments(path, fd, loadable(ph), edit);
 }

@@ -2,6 +2,7 @@
 // Norvane kernel. Reads the options, loads the image and jumps into it.
 #include "core/answers.h"
 #include "core/confine.h"
+#include "core/gate.h"
 #include "core/image.h"
 #include "core/lifetime.h"
 #include "core/options.h"
@@ -125,7 +126,8 @@ int main(int argc, char** argv, char** envp) {
     g_image_arg = i;
     if (!root_init(g_opt.root)) return 1;
     const char* image_path = argv[i];
-    if (!load_image(image_path, &g_image)) return 1;
+    // The fast gate is patched while the image is being loaded, still writable.
+    if (!load_image(image_path, &g_image, g_opt.trap_gate ? nullptr : patch_gate)) return 1;
     hand_over_if_needed(g_image, argv);
     confine_start();  // while norvane-run has only this thread: Landlock binds the calling thread
     lifetime_init();

@@ -1,11 +1,9 @@
-// The jump into the image: handlers, the program's stack, the gate, the trap.
+// The jump into the image: handlers, the program's stack, the trap.
 #include "core/run.h"
 
 #include "core/dispatch.h"
 #include "core/faults.h"
-#include "core/gate.h"
 #include "core/image.h"
-#include "core/options.h"
 #include "core/trap.h"
 #include "host/message.h"
 
@@ -44,7 +42,6 @@ void call_guest(uint64_t fn, uint64_t a, uint64_t b, uint64_t c) {
     mprotect(stack, 4096, PROT_NONE);
     uint64_t stack_lo = (uint64_t)stack + 4096;
     set_guest_stack(stack_lo);
-    if (!g_opt.trap_gate) patch_gate();
     install_trap_filter();
     // Switch to the program's stack and call entry(argc, argv, envp); the
     // entry never returns (every path ends in exit).

@@ -43,7 +43,7 @@ struct Lock {
 struct Ahead {
     Lock lock;
     Kind kind = Kind::File;
-    char buf[AHEAD];
+    char buf[AHEAD] = {};  // all zero: no constructor writing it at start
     size_t len = 0;    // bytes in buf
     size_t taken = 0;  // of them, handed out as lines
 };
