@@ -1,7 +1,8 @@
 // Runs a command one instruction at a time (ptrace single steps, following
 // its forks) and prints each distinct instruction address it executes within
-// [LO, HI), once, in the order first executed: "address forked", where forked
-// is 1 when a process the command forked ran it first, else 0. The command's
+// [LO, HI) in the order first executed, "address forked": once as run by the
+// command's own process (forked 0) and once as run by the processes it forked
+// (forked 1), when they run it too. The command's
 // standard output goes to /dev/null. Slow (a few microseconds a step): for a
 // short run such as one start of norvane-run.
 //
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     ptrace(PTRACE_SETOPTIONS, first, nullptr,
            (void*)(long)(PTRACE_O_TRACEFORK | PTRACE_O_TRACECLONE | PTRACE_O_TRACEVFORK | PTRACE_O_EXITKILL));
     ptrace(PTRACE_SINGLESTEP, first, nullptr, nullptr);
-    std::unordered_set<uint64_t> seen;
+    std::unordered_set<uint64_t> seen[2];  // by the first process, by the forked ones
     std::vector<std::pair<uint64_t, bool>> order;
     for (int live = 1; live > 0;) {
         pid_t p = waitpid(-1, &st, __WALL);
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
         if (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_CLONE || event == PTRACE_EVENT_VFORK) live++;
         else if (sig != SIGTRAP && !(sig == SIGSTOP && p != first)) pass = sig;  // the program's own signals
         user_regs_struct r;
-        if (ptrace(PTRACE_GETREGS, p, nullptr, &r) == 0 && r.rip >= lo && r.rip < hi && seen.insert(r.rip).second)
+        if (ptrace(PTRACE_GETREGS, p, nullptr, &r) == 0 && r.rip >= lo && r.rip < hi && seen[p != first].insert(r.rip).second)
             order.push_back({r.rip, p != first});
         ptrace(PTRACE_SINGLESTEP, p, nullptr, (void*)(long)pass);
     }
