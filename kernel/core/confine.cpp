@@ -407,7 +407,7 @@ void landlock(const std::string& root, const std::string& shots) {
     rs.allow(self, FS_READ | FS_EXECUTE);
     rs.allow(interpreter(), FS_READ | FS_EXECUTE);
     // The runner that window programs are handed to, and its interpreter.
-    std::string other = other_runner();
+    std::string other = other_runner(self);
     if (!other.empty()) {
         rs.allow(other, FS_READ | FS_EXECUTE);
         rs.allow(interpreter_of(other), FS_READ | FS_EXECUTE);

@@ -65,8 +65,9 @@ void restore_std() {
 }
 
 // The direct children of this process, from /proc (every thread's list).
-// Async-signal-safe; at most max.
-int children(pid_t* out, int max) {
+// Async-signal-safe; at most max. Not inlined: its 8 KiB of buffers stay off
+// the stack of a process that has no children (a new page of stack to fault in).
+__attribute__((noinline)) int children(pid_t* out, int max) {
     int n = 0;
     int dir = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return 0;

@@ -41,19 +41,17 @@ bool user_name(unsigned uid, char* out, size_t n) {
     return ok;
 }
 
-std::string other_runner() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "";
-    std::string s(self, (size_t)n);
-    return s.substr(0, s.rfind('/') + 1) + WINDOW_RUNNER;
+std::string other_runner(const std::string& self) {
+    return self.empty() ? "" : self.substr(0, self.rfind('/') + 1) + WINDOW_RUNNER;
 }
 
 // A program that reaches window creation other than by a direct call finds
 // the window libraries missing (pictures, SVG) and is told why.
 void hand_over_if_needed(const LoadedImage& image, char** argv) {
     if (!image.gui && !g_opt.display && !image_calls(image_lookup("napi_CreateWindow"))) return;
-    std::string runner = other_runner();
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string runner = other_runner(n > 0 ? std::string(self, (size_t)n) : "");
     if (runner.empty()) die("cannot find norvane-run's own folder for %s", WINDOW_RUNNER);
     execv(runner.c_str(), argv);
     die("cannot start %s for this window program: %s", runner.c_str(), strerror(errno));

@@ -19,5 +19,5 @@ bool user_name(unsigned uid, char* out, size_t n);
 // execs it with this command line; returns when this runner goes on.
 void hand_over_if_needed(const LoadedImage& image, char** argv);
 // The other runner's file when this one hands programs over to it (the run's
-// confinement lets it be started), else empty.
-std::string other_runner();
+// confinement lets it be started), else empty; self is this runner's file.
+std::string other_runner(const std::string& self);

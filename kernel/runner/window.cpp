@@ -16,7 +16,7 @@ void* library_function(void* lib, const char* name) { return dlsym(lib, name); }
 
 void hand_over_if_needed(const LoadedImage&, char**) {}
 
-std::string other_runner() { return ""; }
+std::string other_runner(const std::string&) { return ""; }
 
 bool user_name(unsigned uid, char* out, size_t n) {
     struct passwd pw, *found = nullptr;

@@ -27,16 +27,10 @@ constexpr size_t INPUT_MAX = 1023;
 // 7382 and 7383 at the end of standard input.
 constexpr int64_t END_OF_INPUT = -1;
 
-// Writes the program's text at p, then suffix, to standard output or fd; the
-// result is the number of bytes written, or -errno. Measured first, then copied
-// out once.
-int64_t write_text(int fd, const char* p, const char* suffix) {
-    if (fd == 1) {
-        int64_t len = out_put_guest_text(p, SIZE_MAX / 2);
-        if (len < 0) return len;
-        int64_t r = *suffix ? out_put(suffix, strlen(suffix)) : 0;
-        return r < 0 ? r : len + r;
-    }
+// Writes the program's text at p to fd (not standard output) through a
+// buffer of its own. Not inlined: the buffer stays off the stack of the
+// usual write to standard output (a new page of stack to fault in).
+__attribute__((noinline)) int64_t write_text_to(int fd, const char* p) {
     size_t len;
     if (int e = guest_strlen(p, SIZE_MAX / 2, &len)) return e;
     out_flush();  // what the program wrote before this comes first in a shared file
@@ -53,6 +47,17 @@ int64_t write_text(int fd, const char* p, const char* suffix) {
         done += n;
     }
     return (int64_t)len;
+}
+
+// Writes the program's text at p, then suffix, to standard output or fd; the
+// result is the number of bytes written, or -errno. Measured first, then copied
+// out once.
+int64_t write_text(int fd, const char* p, const char* suffix) {
+    if (fd != 1) return write_text_to(fd, p);
+    int64_t len = out_put_guest_text(p, SIZE_MAX / 2);
+    if (len < 0) return len;
+    int64_t r = *suffix ? out_put(suffix, strlen(suffix)) : 0;
+    return r < 0 ? r : len + r;
 }
 
 Errno sys_output(GuestStr text) { return write_text(1, text.p, ""); }

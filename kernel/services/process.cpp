@@ -51,7 +51,7 @@ namespace {
 // Shared between the two processes of the console start: set by the shell's
 // stand-in once it has taken the terminal, read by the waiting process's poll.
 volatile int* g_released;
-std::atomic<pid_t> g_last_child{-1};  // the latest fork's child (fork may come from any thread)
+std::atomic<pid_t> g_last_child{0};  // the latest fork's child, 0: none (fork may come from any thread)
 // This norvane-run's first process: the run is it and its descendants.
 pid_t g_top;
 // Processes started by 7439/7450, reaped once they end. Locked: a window's
@@ -96,18 +96,29 @@ Errno sys_fork() {
 }
 
 // The program's null-terminated vector of texts (null: none): 0 or -errno.
+// Without out, only checks it.
 int guest_strings(const char* const* v, std::vector<std::string>* out) {
-    out->clear();
+    if (out) out->clear();
     for (size_t i = 0; v; i++) {
         const char* p;
         if (guest_read(&p, v + i, sizeof p)) return -EFAULT;
         if (!p) break;
         if (i == ARGS_MAX) return -E2BIG;
+        size_t len;
+        if (!out) {
+            if (int e = guest_strlen(p, ARG_MAX_LEN, &len)) return e;
+            continue;
+        }
         std::string s;
         if (int e = guest_text(p, &s, ARG_MAX_LEN)) return e;
         out->push_back(s);
     }
     return 0;
+}
+
+// Whether the program's text at p is s.
+bool guest_text_is(const char* p, const char* s) {
+    return p && guest_access([=] { return strcmp(p, s) == 0 ? 1 : 0; }) == 1;
 }
 
 // execve from a service: the service runs in the SIGSYS handler, and the
@@ -196,15 +207,22 @@ int64_t exec_image(const char* path, std::vector<std::string>& argv, std::vector
 
 Errno sys_execve(GuestStr path_arg, GuestStrv argv_arg, GuestStrv env_arg) {
     const char* path = path_arg.p;
-    std::vector<std::string> argv, env;
-    if (int e = guest_strings(argv_arg.p, &argv)) return e;
-    if (int e = guest_strings(env_arg.p, &env)) return e;
-    std::string name;
-    if (int e = guest_text(path, &name, PATH_MAX)) return e;
-    if (name == NAPI_SHELL_PATH && !argv.empty() && argv[0] == NAPI_TERMINAL_MODE_ARG) {
+    // Checked in place first: the console start's hand-over, in the process
+    // that has just forked, then copies nothing to the heap (each page it
+    // writes is a copy-on-write fault).
+    size_t len;
+    if (int e = guest_strings(argv_arg.p, nullptr)) return e;
+    if (int e = guest_strings(env_arg.p, nullptr)) return e;
+    if (int e = guest_strlen(path, PATH_MAX, &len)) return e;
+    const char* arg0 = nullptr;
+    if (guest_text_is(path, NAPI_SHELL_PATH) && argv_arg.p && guest_read(&arg0, argv_arg.p, sizeof arg0) == 0 &&
+        guest_text_is(arg0, NAPI_TERMINAL_MODE_ARG)) {
         if (g_last_child <= 0) return -ECHILD;  // no process to host: the caller runs on
         terminal_host();
     }
+    std::vector<std::string> argv, env;
+    if (int e = guest_strings(argv_arg.p, &argv)) return e;
+    if (int e = guest_strings(env_arg.p, &env)) return e;
     return exec_image(path, argv, env);
 }
 
@@ -567,7 +585,7 @@ const Service rows[] = {
 SERVICE_FAMILY(process_family, "process", rows);
 
 void process_init() {
-    void* p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) die("cannot allocate shared memory");
     g_released = (volatile int*)p;
     g_top = getpid();
