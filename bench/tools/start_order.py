@@ -7,7 +7,7 @@ packed, a run touches a few of them instead of most of norvane-run's text.
 The functions the forked process runs come first, in the order first run
 (the fork does not copy the page tables of the code: that process faults its
 code in again), then the rest in the order first run. Then the small
-variables of norvane-run's own objects: placed together, before the large
+variables (ours and the C library's): placed together, before the large
 buffers, they share a few pages (each written page is a page fault, and one
 more in each process that writes it after the fork).
 
@@ -24,7 +24,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 HEADER = """\
 # Functions of norvane-run that a console run executes, those of the forked
 # process first, each group in the order first run, then the small variables
-# of norvane-run's own objects: ld.lld places them together
+# (ours and the C library's): ld.lld places them together
 # (--symbol-ordering-file), so that a run touches few pages of code and data.
 # Made by bench/tools/start_order.py; a name that no longer exists is skipped.
 """
@@ -42,11 +42,9 @@ def functions(binary):
     return syms
 
 
-def small_variables(objects):
-    """Names of the variables under SMALL bytes defined in norvane-run's own objects."""
-    files = [os.path.join(d, f) for d, _, fs in os.walk(objects) for f in sorted(fs) if f.endswith(".o")]
-    out = subprocess.run(["nm", "-S", "--defined-only", *sorted(files)], capture_output=True, text=True,
-                         check=True).stdout
+def small_variables(binary):
+    """Names of the binary's variables under SMALL bytes, ours and the C library's."""
+    out = subprocess.run(["nm", "-S", "--defined-only", binary], capture_output=True, text=True, check=True).stdout
     names = []
     for line in out.splitlines():
         p = line.split()
@@ -78,7 +76,7 @@ def main():
             if name not in first or key < first[name]:
                 first[name] = key
     names = sorted(first, key=lambda n: first[n])
-    names += small_variables(os.path.join(build, "kernel", "CMakeFiles", "norvane-run-objects.dir"))
+    names += small_variables(run)
     with open(os.path.join(ROOT, "kernel", "start-order.txt"), "w") as f:
         f.write(HEADER)
         f.writelines(n + "\n" for n in names)

@@ -214,10 +214,19 @@ bool pids_cgroup(uint64_t max) {
     if (base.empty()) return false;
     if (rel == "/") rel.clear();
     std::string parent = base + rel;
-    if (DIR* d = opendir(parent.c_str())) {
-        while (struct dirent* e = readdir(d))
-            if (!strncmp(e->d_name, "norvane-run.", 12)) unlinkat(dirfd(d), e->d_name, AT_REMOVEDIR);
-        closedir(d);
+    // Read straight into a buffer on the stack: opendir would take 32 KiB of
+    // heap, new pages to fault in.
+    int folder = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        char ents[2048];
+        long got;
+        while ((got = syscall(SYS_getdents64, folder, ents, sizeof ents)) > 0)
+            for (long at = 0; at < got;) {
+                const struct dirent64* e = (const struct dirent64*)(ents + at);
+                at += e->d_reclen;
+                if (!strncmp(e->d_name, "norvane-run.", 12)) unlinkat(folder, e->d_name, AT_REMOVEDIR);
+            }
+        close(folder);
     }
     // Another run starting now may remove the folder between its making and
     // the move into it: made again then.
@@ -326,7 +335,20 @@ struct Ruleset {
         struct stat st;
         if (fstat(pfd, &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))
             return;  // a pipe or socket given as a file: not a path the rules can name
-        if (!S_ISDIR(st.st_mode)) rights &= FILE_RIGHTS;
+        add(path, pfd, S_ISDIR(st.st_mode) ? rights : rights & FILE_RIGHTS);
+    }
+    // The same for a path that is usually a folder, one call fewer: opened as a
+    // folder, it needs no fstat; anything else goes the way of allow.
+    void allow_folder(const std::string& path, uint64_t rights) {
+        int pfd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (pfd < 0) {
+            if (errno == ENOTDIR) allow(path, rights);
+            return;
+        }
+        opened.push_back(pfd);
+        add(path, pfd, rights);
+    }
+    void add(const std::string& path, int pfd, uint64_t rights) {
         PathBeneath pb = {rights & handled, pfd};
         if (pb.allowed && syscall(SYS_landlock_add_rule, fd, 1 /* path beneath */, &pb, 0) != 0)
             die("cannot allow %s in the confinement: %s", path.c_str(), strerror(errno));
@@ -396,8 +418,8 @@ void landlock(const std::string& root, const std::string& shots) {
     if (rs.fd < 0) missing("cannot make a Landlock rule set");
 
     const uint64_t READ = FS_READ | FS_READ_DIR, DEVICE = FS_READ | FS_WRITE | FS_READ_DIR | FS_IOCTL_DEV;
-    rs.allow(root, rs.handled & ~(FS_EXECUTE | FS_MAKE_CHAR | FS_MAKE_BLOCK | FS_IOCTL_DEV));
-    if (!shots.empty()) rs.allow(shots, READ | FS_WRITE | FS_TRUNCATE | (1ULL << 8) /* make file */ | FS_REMOVE_FILE);
+    rs.allow_folder(root, rs.handled & ~(FS_EXECUTE | FS_MAKE_CHAR | FS_MAKE_BLOCK | FS_IOCTL_DEV));
+    if (!shots.empty()) rs.allow_folder(shots, READ | FS_WRITE | FS_TRUNCATE | (1ULL << 8) /* make file */ | FS_REMOVE_FILE);
     // norvane-run itself and its loader, and the window runner (below): the only
     // programs of the run.
     char self[PATH_MAX];
@@ -414,26 +436,27 @@ void landlock(const std::string& root, const std::string& shots) {
     }
     dl_iterate_phdr(add_object, &rs);
     // Libraries opened later (window libraries), fonts, pictures' codecs, time zones, user names.
+    for (const char* p : {"/usr/lib", "/usr/lib64", "/lib", "/lib64", "/usr/local/lib", "/usr/share", "/etc/fonts", "/proc"})
+        rs.allow_folder(p, READ);
     for (const char* p :
-         {"/usr/lib", "/usr/lib64", "/lib", "/lib64", "/usr/local/lib", "/usr/share", "/etc/ld.so.cache",
-          "/etc/localtime", "/etc/timezone", "/etc/fonts", "/etc/passwd", "/etc/group", "/etc/nsswitch.conf", "/proc"})
+         {"/etc/ld.so.cache", "/etc/localtime", "/etc/timezone", "/etc/passwd", "/etc/group", "/etc/nsswitch.conf"})
         rs.allow(p, READ);
     for (const char* p : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom", "/dev/tty"})
         rs.allow(p, DEVICE);
     if (g_private_pts) {
         rs.allow("/dev/ptmx", DEVICE);
-        rs.allow("/dev/pts", DEVICE);
+        rs.allow_folder("/dev/pts", DEVICE);
     }
     for (int i = 1; i + 1 < g_image_arg; i++)  // read again by each image of the run
         if (!strcmp(g_argv[i], "--events")) rs.allow(g_argv[i + 1], FS_READ);
     if (g_opt.display) {  // the display server's sockets, its authority file, the graphics devices
-        for (const char* p : {"/tmp/.X11-unix", "/sys", "/etc/machine-id", "/var/lib/dbus/machine-id"})
-            rs.allow(p, READ);
-        rs.allow("/dev/dri", DEVICE);
+        for (const char* p : {"/tmp/.X11-unix", "/sys"}) rs.allow_folder(p, READ);
+        for (const char* p : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) rs.allow(p, READ);
+        rs.allow_folder("/dev/dri", DEVICE);
         const char* home = getenv("HOME");
         if (const char* x = getenv("XAUTHORITY")) rs.allow(x, FS_READ);
         else if (home) rs.allow(std::string(home) + "/.Xauthority", FS_READ);
-        if (const char* r = getenv("XDG_RUNTIME_DIR")) rs.allow(r, READ);
+        if (const char* r = getenv("XDG_RUNTIME_DIR")) rs.allow_folder(r, READ);
     }
     rs.close_opened();
     if (syscall(SYS_landlock_restrict_self, rs.fd, 0) != 0) missing("cannot enter the Landlock domain");

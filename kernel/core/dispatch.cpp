@@ -22,9 +22,9 @@ namespace {
 
 constexpr uint64_t MAX_NR = 8192;
 // Per number, 1 + the service's place in g_services, or 0: one byte a number,
-// so that the index spans two pages (the numbers lie below 512, near 3800 and
+// so that the index is two pages (the numbers lie below 512, near 3800 and
 // from 7380), which a run's start writes and faults in.
-uint8_t g_by_nr[MAX_NR];
+alignas(4096) uint8_t g_by_nr[MAX_NR];
 const Service* g_services[255];
 size_t g_service_count;
 // Unknown numbers already reported (any thread may report one, once).
