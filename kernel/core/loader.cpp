@@ -224,7 +224,8 @@ bool map_segments(const char* path, int fd, const std::vector<const Elf64_Phdr*>
         for (size_t k = 0; k < r.prot.size();) {
             size_t n = 1;
             while (k + n < r.prot.size() && r.prot[k + n] == r.prot[k]) n++;
-            if (mprotect((void*)(r.lo + k * PAGE), n * PAGE, r.prot[k]) != 0)
+            // Pages are mapped readable and writable: those stay as they are.
+            if (r.prot[k] != (PROT_READ | PROT_WRITE) && mprotect((void*)(r.lo + k * PAGE), n * PAGE, r.prot[k]) != 0)
                 return fail(path, "cannot set the permissions of the program's pages");
             k += n;
         }
