@@ -230,11 +230,12 @@ bool pids_cgroup(uint64_t max) {
     }
     // Another run starting now may remove the folder between its making and
     // the move into it: made again then.
-    std::string dir = parent + "/norvane-run." + std::to_string(getpid());
+    std::string pid = std::to_string(getpid());
+    std::string dir = parent + "/norvane-run." + pid;
     for (int tries = 0; tries < 3; tries++) {
         if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
         if (write_file((dir + "/pids.max").c_str(), std::to_string(max)) &&
-            write_file((dir + "/cgroup.procs").c_str(), std::to_string(getpid())))
+            write_file((dir + "/cgroup.procs").c_str(), pid))
             return true;
     }
     rmdir(dir.c_str());
@@ -273,9 +274,8 @@ void make_mounts(const std::vector<std::string>& writable) {
         mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC, "newinstance,ptmxmode=0666,mode=0620") == 0;
 }
 
-void enter_namespaces(bool display) {
+void enter_namespaces(bool display, uid_t uid) {
     int ns = CLONE_NEWNS | (display ? 0 : CLONE_NEWIPC);
-    uid_t uid = getuid();
     gid_t gid = getgid();
     if (uid != 0) {
         if (unshare(CLONE_NEWUSER | ns) != 0) missing("no user namespace for this user");
@@ -292,8 +292,8 @@ void enter_namespaces(bool display) {
 
 // Root keeps only what its file calls inside the root folder need; another
 // user keeps nothing of its namespace's capabilities.
-void drop_capabilities() {
-    uint64_t keep = getuid() == 0
+void drop_capabilities(uid_t uid) {
+    uint64_t keep = uid == 0
                         ? (1ULL << CAP_CHOWN) | (1ULL << CAP_DAC_OVERRIDE) | (1ULL << CAP_FOWNER) | (1ULL << CAP_FSETID)
                         : 0;
     for (int c = 0; c <= 63; c++)
@@ -620,12 +620,14 @@ void confine_start() {
     std::string root = real_path(g_opt.root), shots;
     if (root.empty()) die("root folder %s: %s", g_opt.root, strerror(errno));
     if (g_opt.screenshot) shots = real_path(folder_of(g_opt.screenshot).c_str());
-    if (g_caps.procs && getuid() == 0 && !pids_cgroup(g_caps.procs))
+    // The user as the run knows it: the same inside its user namespace (mapped to itself).
+    const uid_t uid = getuid();
+    if (g_caps.procs && uid == 0 && !pids_cgroup(g_caps.procs))
         die("cannot cap the processes of a run as root: no pids cgroup to use (--procs 0 runs without the cap)");
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
-    enter_namespaces(g_opt.display);
-    if (g_caps.procs && getuid() != 0) set_limit(RLIMIT_NPROC, g_caps.procs, g_caps.procs, "processes");
+    enter_namespaces(g_opt.display, uid);
+    if (g_caps.procs && uid != 0) set_limit(RLIMIT_NPROC, g_caps.procs, g_caps.procs, "processes");
     std::vector<std::string> writable = {root};
     if (!shots.empty() && shots != root) writable.push_back(shots);
     make_mounts(writable);
@@ -646,7 +648,7 @@ void confine_start() {
         close(again);
     }
     apply_limits();
-    drop_capabilities();
+    drop_capabilities(uid);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) missing("cannot set no-new-privileges");
     landlock(root, shots);
     make_call_filter(g_opt.display);

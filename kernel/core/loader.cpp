@@ -143,7 +143,8 @@ bool check_segments(const char* path, const std::vector<Elf64_Phdr>& ph, uint64_
 // page boundary; its other bytes are read in, executable segments last so
 // that their bytes win (the kit's images place the text over the header
 // segment). Each page ends with the union of the permissions of the segments
-// on it, one mprotect per stretch of equal permissions.
+// on it, one mprotect per stretch of equal permissions (none where that is
+// readable and writable, as mapped); edit runs just before.
 bool map_segments(const char* path, int fd, const std::vector<const Elf64_Phdr*>& segs, void (*edit)()) {
     // A file on a mount without execution (the run's root folder, once
     // confined) gives no executable mapping: its code is read in instead.
