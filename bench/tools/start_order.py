@@ -15,10 +15,10 @@ more in each process that writes it after the fork).
 
 Needs the targets norvane-run, bench_hello and bench_stepcover built.
 """
+import bisect
 import os
 import subprocess
 import sys
-import bisect
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 HEADER = """\
