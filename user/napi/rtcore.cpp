@@ -328,8 +328,9 @@ __attribute__((noinline)) static size_t strlen_any(const char* s) {
 }
 
 // A terminator in the aligned 16 bytes that hold str's first byte ends it
-// there; otherwise each way on is a tail call, so that strlen itself needs no
-// stack frame.
+// there; otherwise each way on is a tail call, so that strlen itself saves
+// no registers and keeps nothing on the stack (the kit's stack realignment
+// still gives it a three-instruction frame).
 extern "C" size_t strlen(const char* str) {
     unsigned m = zero_mask(*(const ubytes16*)((uintptr_t)str & ~(uintptr_t)15)) >> ((uintptr_t)str & 15);
     if (m) return (size_t)__builtin_ctz(m);
@@ -426,8 +427,8 @@ bytes:
 // strings' pages; the last bytes before a page end are checked with the block
 // that ends there (one byte at a time only in a string's first 16 bytes); the
 // byte loop settles the result from the first position that differs or ends
-// the first string. Short strings end in the first block, without a stack
-// frame.
+// the first string. Short strings end in the first block, saving no
+// registers (the longer way is a tail call).
 extern "C" int strcmp(const char* s1, const char* s2) {
     const signed char* a = (const signed char*)s1;
     const signed char* b = (const signed char*)s2;
