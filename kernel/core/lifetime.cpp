@@ -193,7 +193,7 @@ void lifetime_init() {
         if (sig != SIGTERM && sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         sigaction(sig, &sa, nullptr);
     }
-    sigprocmask(SIG_UNBLOCK, &sa.sa_mask, nullptr);  // blocked by whoever started this run, they would never come
+    sigprocmask(SIG_UNBLOCK, &g_ending_set, nullptr);  // blocked by whoever started this run, they would never come
     pthread_atfork(before_fork, nullptr, child_after_fork);
 }
 
