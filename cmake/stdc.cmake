@@ -1,5 +1,5 @@
 # The standard C and C++ environment at build/kit/stdc: newlib built from
-# Debian's newlib-source for the Norvane target (cached in the build folder),
+# Debian's newlib-source for the Norvane target (cached outside the build folder),
 # its system layer (outside/stdc), the compiler's own headers, the libc++
 # headers with Norvane's settings, the runtime objects with the runtime's
 # C library names moved aside, and the commands trelk-std-cc and trelk-std-c++.
@@ -14,18 +14,12 @@ if(NOT EXISTS ${NEWLIB_TARBALL} OR NOT EXISTS ${LIBCXX_HEADERS}/vector)
 endif()
 set(STDC_ENABLED ON)
 
-# NEWLIB_PREBUILT names a newlib already installed for the Norvane target (the
-# prefix of an earlier build, e.g. build/stdc/newlib): a new build folder then
-# skips the long build of the library.
-set(NEWLIB_PREBUILT "" CACHE PATH "an installed newlib for the Norvane target; empty: build it here")
+# newlib is built once for its inputs and kept in the outside-build cache
+# (cmake/cache.cmake); NEWLIB_PREBUILT names another installed newlib for the
+# Norvane target instead.
+include(${CMAKE_SOURCE_DIR}/cmake/cache.cmake)
+set(NEWLIB_PREBUILT "" CACHE PATH "an installed newlib for the Norvane target; empty: the cached build")
 include(ExternalProject)
-if(NEWLIB_PREBUILT)
-  set(NEWLIB_PREFIX ${NEWLIB_PREBUILT})
-else()
-  set(NEWLIB_PREFIX ${CMAKE_BINARY_DIR}/stdc/newlib)
-endif()
-set(NEWLIB_LIB ${NEWLIB_PREFIX}/x86_64-elf/lib)
-set(NEWLIB_INCLUDE ${NEWLIB_PREFIX}/x86_64-elf/include)
 set(NEWLIB_CC "${LLVM_BIN}/clang --target=x86_64-unknown-elf -nostdlibinc")
 # MALLOC_PROVIDED: the library's allocation entry points come from the system
 # layer, over the kit's allocator. Old C that clang 19 rejects by default is
@@ -33,30 +27,40 @@ set(NEWLIB_CC "${LLVM_BIN}/clang --target=x86_64-unknown-elf -nostdlibinc")
 set(NEWLIB_CFLAGS "-O2 -g -ffunction-sections -fdata-sections -fno-stack-protector -DMALLOC_PROVIDED \
 -Wno-error=implicit-function-declaration -Wno-error=int-conversion \
 -Wno-error=incompatible-pointer-types -Wno-error=implicit-int -w")
-
+set(NEWLIB_CONFIGURE --target=x86_64-elf
+  --disable-multilib --disable-newlib-supplied-syscalls --enable-newlib-io-long-long
+  --enable-newlib-io-c99-formats --enable-newlib-io-long-double --disable-newlib-multithread
+  --disable-nls)
 if(NEWLIB_PREBUILT)
+  set(NEWLIB_PREFIX ${NEWLIB_PREBUILT})
   add_custom_target(newlib)
 else()
-  ExternalProject_Add(newlib
-    URL ${NEWLIB_TARBALL}
-    DOWNLOAD_EXTRACT_TIMESTAMP TRUE
-    PREFIX ${CMAKE_BINARY_DIR}/stdc/newlib-work
-    INSTALL_DIR ${NEWLIB_PREFIX}
-    CONFIGURE_COMMAND <SOURCE_DIR>/configure --target=x86_64-elf --prefix=<INSTALL_DIR>
-      --disable-multilib --disable-newlib-supplied-syscalls --enable-newlib-io-long-long
-      --enable-newlib-io-c99-formats --enable-newlib-io-long-double --disable-newlib-multithread
-      --disable-nls
-      CC_FOR_TARGET=${NEWLIB_CC} AS_FOR_TARGET=${NEWLIB_CC}\ -c
-      AR_FOR_TARGET=${LLVM_BIN}/llvm-ar RANLIB_FOR_TARGET=${LLVM_BIN}/llvm-ranlib
-      NM_FOR_TARGET=${LLVM_BIN}/llvm-nm READELF_FOR_TARGET=${LLVM_BIN}/llvm-readelf
-      OBJDUMP_FOR_TARGET=${LLVM_BIN}/llvm-objdump
-      CFLAGS_FOR_TARGET=${NEWLIB_CFLAGS}
-    BUILD_COMMAND make -j2 all-target-newlib
-    INSTALL_COMMAND make install-target-newlib
-    BUILD_BYPRODUCTS ${NEWLIB_LIB}/libc.a ${NEWLIB_LIB}/libm.a
-    LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+  execute_process(COMMAND ${LLVM_BIN}/clang --version OUTPUT_VARIABLE clang_version)
+  norvane_cache_prefix(NEWLIB_PREFIX newlib FILES ${NEWLIB_TARBALL}
+    VALUES "${NEWLIB_CC}" "${NEWLIB_CFLAGS}" "${NEWLIB_CONFIGURE}" "${clang_version}")
+  if(NEWLIB_PREFIX_READY)
+    add_custom_target(newlib)
+  else()
+    norvane_cache_commit_command(commit ${NEWLIB_PREFIX_STAGE} ${NEWLIB_PREFIX})
+    ExternalProject_Add(newlib
+      URL ${NEWLIB_TARBALL}
+      DOWNLOAD_EXTRACT_TIMESTAMP TRUE
+      PREFIX ${CMAKE_BINARY_DIR}/stdc/newlib-work
+      INSTALL_DIR ${NEWLIB_PREFIX_STAGE}
+      CONFIGURE_COMMAND <SOURCE_DIR>/configure ${NEWLIB_CONFIGURE} --prefix=<INSTALL_DIR>
+        CC_FOR_TARGET=${NEWLIB_CC} AS_FOR_TARGET=${NEWLIB_CC}\ -c
+        AR_FOR_TARGET=${LLVM_BIN}/llvm-ar RANLIB_FOR_TARGET=${LLVM_BIN}/llvm-ranlib
+        NM_FOR_TARGET=${LLVM_BIN}/llvm-nm READELF_FOR_TARGET=${LLVM_BIN}/llvm-readelf
+        OBJDUMP_FOR_TARGET=${LLVM_BIN}/llvm-objdump
+        CFLAGS_FOR_TARGET=${NEWLIB_CFLAGS}
+      BUILD_COMMAND make -j2 all-target-newlib
+      INSTALL_COMMAND make install-target-newlib COMMAND ${commit}
+      BUILD_BYPRODUCTS ${NEWLIB_PREFIX}/x86_64-elf/lib/libc.a ${NEWLIB_PREFIX}/x86_64-elf/lib/libm.a
+      LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+  endif()
 endif()
-
+set(NEWLIB_LIB ${NEWLIB_PREFIX}/x86_64-elf/lib)
+set(NEWLIB_INCLUDE ${NEWLIB_PREFIX}/x86_64-elf/include)
 set(STD_DIR ${KIT_DIR}/stdc)
 set(STD_WORK ${CMAKE_BINARY_DIR}/stdc)
 
