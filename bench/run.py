@@ -35,10 +35,10 @@ LLVM_BIN = "/usr/lib/llvm-19/bin"
 MODES = {
     "quick": dict(runs=5, warmup=1, guest_calls=10000, native_calls=50000, printf_mb=2, printf_runs=3,
                   gb_reps=3, gb_min_time=0.02, gb_warmup=0.01, xml_mb=2, xml_reps=3, xml_min_time=0.05,
-                  peak_runs=1, driver_runs=3, input_lines=20000),
+                  peak_runs=1, driver_runs=3, input_lines=20000, frames=300, doom_runs=1),
     "full": dict(runs=15, warmup=3, guest_calls=200000, native_calls=500000, printf_mb=100, printf_runs=5,
                  gb_reps=9, gb_min_time=0.3, gb_warmup=0.1, xml_mb=20, xml_reps=5, xml_min_time=1.0,
-                 peak_runs=5, driver_runs=9, input_lines=200000),
+                 peak_runs=5, driver_runs=9, input_lines=200000, frames=3000, doom_runs=5),
 }
 
 
@@ -360,6 +360,20 @@ class Bench:
                      "(MB/s)", mb / ours, mb / peer, "fgets, native", ours / peer,
                      self.runs_text(runs, self.m["warmup"]), fmt_rate)
 
+    def fig11_frames(self):
+        self.make("11", "norvane-run", "bench_frame_loop", "bench_frame_memcpy", "bench_spawntime")
+        run, loop, peer = os.path.join(self.kit, "bin", "norvane-run"), self.path("bench_frame_loop.elf"), \
+            self.path("bench_frame_memcpy")
+        n, runs = self.m["frames"], self.m["runs"]
+        t = self.spawntime([("g0", [[run, loop, "0"]]), ("gN", [[run, loop, str(n)]]),
+                            ("n0", [[peer, "0"]]), ("nN", [[peer, str(n)]])], runs, self.m["warmup"])
+        med = {k: statistics.median(v) for k, v in t.items()}
+        mb = 640 * 400 * 3 / 1e6
+        ours, peer = (med["gN"] - med["g0"]) / n, (med["nN"] - med["n0"]) / n
+        self.row("11", f"Frame path: a 640 × 400 frame of NCOLORs through napi_WriteBuffer + napi_RefreshWindow, "
+                 f"headless ({n:,} frames less none; MB/s of the program's buffer)", mb / ours, mb / peer,
+                 "memcpy of the same bytes, native", ours / peer, self.runs_text(runs, self.m["warmup"]), fmt_rate)
+
     def path(self, name):
         return os.path.join(self.bench, name)
 
@@ -367,7 +381,7 @@ class Bench:
                ("3", "Console output", fig3_printf), ("4", "Memory and string functions", fig4_strings),
                ("5", "snprintf", fig5_snprintf), ("6", "XML reader", fig6_xml), ("7", "Driver", fig7_driver),
                ("8", "Confinement", fig8_confine), ("9", "Porting corpus", fig9_corpus),
-               ("10", "Console input", fig10_input)]
+               ("10", "Console input", fig10_input), ("11", "Frame path", fig11_frames)]
 
     def run(self, only):
         self.configure()

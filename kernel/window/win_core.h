@@ -1,6 +1,7 @@
 // The window system of norvane-run: windows, their pixels, controls, and the
 // pieces that draw, show and feed them. Shared by windows.cpp and win_*.cpp.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,7 +34,11 @@ struct Win {
     std::string title;
     uint8_t sets;
     Canvas surface;  // what the program draws
-    Canvas shown;    // the surface as of the last refresh
+    // The surface as of the last refresh, kept only once the program draws
+    // after it: until then (shown_is_surface) the surface itself is what is
+    // shown, so a refresh copies nothing.
+    Canvas shown;
+    bool shown_is_surface = true;
     Canvas icon;
     uint64_t processor = 0;  // the guest's MsgPrcor, or 0
     std::vector<Button> buttons;
@@ -43,6 +48,21 @@ struct Win {
     uint64_t pressed = 0;  // button held down (its id), when has_pressed
     bool has_pressed = false;
     bool swallow_up = false;  // the press chose from the menu: its release is no message
+    bool swallow_escape_up = false;  // Escape closed the menu: its release is no message
+
+    // The pixels the window shows (as of the last refresh).
+    const Canvas& visible() const { return shown_is_surface ? surface : shown; }
+    // Called before the surface changes, to keep what is shown. A change
+    // that replaces every pixel of the surface takes the other buffer
+    // instead of copying into it.
+    void before_drawing(bool replaces_all = false) {
+        if (!shown_is_surface) return;
+        if (replaces_all) shown.px.swap(surface.px);
+        else std::copy(surface.px.begin(), surface.px.end(), shown.px.begin());
+        shown_is_surface = false;
+    }
+    // A refresh: the surface becomes what is shown.
+    void refreshed() { shown_is_surface = true; }
 };
 
 constexpr uint32_t WHITE = 0xFFFFFFFF;
@@ -84,11 +104,11 @@ int64_t render_svg(const std::string& text, uint32_t width, Canvas* out);  // he
 bool write_png(const std::string& path, const Canvas& p);
 
 // Input and messages (win_events.cpp).
-enum class InputKind { Registered, Move, Down, Up, RightDown, Key, Close };
+enum class InputKind { Registered, Move, Down, Up, RightDown, RightUp, MiddleDown, MiddleUp, Key, KeyDown, KeyUp, Close };
 struct Input {
     InputKind kind;
     uint64_t handle;
-    int64_t x = 0, y = 0;  // position, or the key code in x
+    int64_t x = 0, y = 0;  // position, or the key's code (Key) or number (KeyDown, KeyUp) in x
 };
 void post_input(const Input& in);
 void note_window_call(bool begin);  // a window service begins or ends: the program is busy

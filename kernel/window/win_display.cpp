@@ -86,19 +86,42 @@ void private_shm() {
     }
 }
 
+// The window's pixels straight into the screen's surface when nothing is
+// drawn over them and the screen takes 32-bit RGB: one pass, no copy.
+bool show_direct(const Win& w, SDL_Surface* screen) {
+    const Canvas& c = w.visible();
+    Uint32 f = screen->format->format;
+    if (!w.buttons.empty() || w.menu_open || screen->w != c.w || screen->h != c.h ||
+        (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888))
+        return false;
+    Uint32 alpha = f == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0;
+    for (int y = 0; y < c.h; y++) {
+        const uint32_t* s = c.px.data() + (size_t)y * c.w;
+        uint32_t* d = (uint32_t*)((char*)screen->pixels + (size_t)y * screen->pitch);
+        for (int x = 0; x < c.w; x++) d[x] = s[x] >> 8 | alpha;  // 0xRRGGBBAA to 0x(AA)RRGGBB
+    }
+    return true;
+}
+
 void update(uint64_t h) {
     auto it = g_shown.find(h);
     if (it == g_shown.end()) return;
+    SDL_Surface* screen = sdl->SDL_GetWindowSurface(it->second);
+    static std::set<SDL_Surface*> narrowed;
+    if (screen && narrowed.insert(screen).second) private_shm();  // a new surface may come with a new segment
     Canvas pic;
+    bool direct;
     {
         std::lock_guard<std::mutex> l(g_win_mu);
         Win* w = find_window(h);
         if (!w) return;
-        compose(*w, pic);
+        direct = screen && show_direct(*w, screen);
+        if (!direct) compose(*w, pic);
     }
-    SDL_Surface* screen = sdl->SDL_GetWindowSurface(it->second);
-    static std::set<SDL_Surface*> narrowed;
-    if (screen && narrowed.insert(screen).second) private_shm();  // a new surface may come with a new segment
+    if (direct) {
+        sdl->SDL_UpdateWindowSurface(it->second);
+        return;
+    }
     SDL_Surface* src = wrap(pic);
     if (screen && src) {
         sdl->SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
@@ -141,6 +164,7 @@ uint64_t handle_of(Uint32 id) {
     return it == g_by_id.end() ? 0 : it->second;
 }
 
+// The KEY message of a key that types no text, or -1.
 int64_t key_of(SDL_Keycode k) {
     switch (k) {
     case SDLK_LEFT: return NAPI_KEY_LEFT;
@@ -155,6 +179,28 @@ int64_t key_of(SDL_Keycode k) {
     case SDLK_DELETE: return 127;
     default: return -1;  // characters come as text input
     }
+}
+
+// A key's number in KEYDOWN and KEYUP, or -1 for a key that has none. SDL
+// names a character key by the character it types unshifted.
+int64_t key_number(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return NAPI_KEY_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return NAPI_KEY_CTRL;
+    case SDLK_LALT:
+    case SDLK_RALT: return NAPI_KEY_ALT;
+    case SDLK_HOME: return NAPI_KEY_HOME;
+    case SDLK_END: return NAPI_KEY_END;
+    case SDLK_PAGEUP: return NAPI_KEY_PAGEUP;
+    case SDLK_PAGEDOWN: return NAPI_KEY_PAGEDOWN;
+    case SDLK_INSERT: return NAPI_KEY_INSERT;
+    default: break;
+    }
+    if (k >= SDLK_F1 && k <= SDLK_F12) return NAPI_KEY_F1 + (k - SDLK_F1);
+    if (int64_t named = key_of(k); named >= 0) return named;
+    return (k & SDLK_SCANCODE_MASK) || k <= 0 ? -1 : k;
 }
 
 // Typed text: one key message per code point.
@@ -197,13 +243,20 @@ void on_event(const SDL_Event& e, Motion& motion) {
         if (!h) break;
         if (e.button.button == SDL_BUTTON_LEFT)
             post_input({down ? InputKind::Down : InputKind::Up, h, e.button.x, e.button.y});
-        else if (e.button.button == SDL_BUTTON_RIGHT && down)
-            post_input({InputKind::RightDown, h, e.button.x, e.button.y});
+        else if (e.button.button == SDL_BUTTON_RIGHT)
+            post_input({down ? InputKind::RightDown : InputKind::RightUp, h, e.button.x, e.button.y});
+        else if (e.button.button == SDL_BUTTON_MIDDLE)
+            post_input({down ? InputKind::MiddleDown : InputKind::MiddleUp, h, e.button.x, e.button.y});
         break;
     }
     case SDL_KEYDOWN:
-        if (uint64_t h = handle_of(e.key.windowID))
-            if (int64_t k = key_of(e.key.keysym.sym); k >= 0) post_input({InputKind::Key, h, k});
+    case SDL_KEYUP:
+        if (uint64_t h = handle_of(e.key.windowID)) {
+            bool down = e.type == SDL_KEYDOWN;
+            if (int64_t n = key_number(e.key.keysym.sym); n >= 0)
+                post_input({down ? InputKind::KeyDown : InputKind::KeyUp, h, n});
+            if (int64_t k = key_of(e.key.keysym.sym); down && k >= 0) post_input({InputKind::Key, h, k});
+        }
         break;
     case SDL_TEXTINPUT:
         if (uint64_t h = handle_of(e.text.windowID)) post_text(h, e.text.text);

@@ -60,7 +60,7 @@ thread_local bool t_input_thread;
 struct Event {
     int line;
     std::string verb;
-    int64_t x = 0, y = 0, n = 0;  // position, menu entry, key code or milliseconds in x
+    int64_t x = 0, y = 0, n = 0;  // position and menu entry; milliseconds in x; key: typed code (or -1) in x, number in n
     std::string file;             // screenshot
 };
 std::vector<Event> g_script;
@@ -132,9 +132,23 @@ void handle(const Input& in) {
                 msgs = {{NAPI_MSG_RCLICK, at}};
             }
             break;
+        case InputKind::RightUp:  // the release of the press that opened the menu is no message
+            if (!w->menu_open) msgs = {{NAPI_MSG_RBUTTONUP, at}};
+            break;
+        case InputKind::MiddleDown: msgs = {{NAPI_MSG_MBUTTONDOWN, at}}; break;
+        case InputKind::MiddleUp: msgs = {{NAPI_MSG_MBUTTONUP, at}}; break;
+        // Escape on an open menu closes it: its press and release are no messages.
+        case InputKind::KeyDown:
+            if (!(w->menu_open && in.x == 27)) msgs = {{NAPI_MSG_KEYDOWN, (uint64_t)in.x}};
+            break;
+        case InputKind::KeyUp:
+            if (w->swallow_escape_up && in.x == 27) w->swallow_escape_up = false;
+            else msgs = {{NAPI_MSG_KEYUP, (uint64_t)in.x}};
+            break;
         case InputKind::Key:
             if (w->menu_open && in.x == 27) {
                 w->menu_open = false;
+                w->swallow_escape_up = true;
                 window_shown_changed(*w);
             } else {
                 msgs = {{NAPI_MSG_KEY, (uint64_t)in.x}};
@@ -171,12 +185,31 @@ void play(const Event& e, uint64_t target) {
         handle({InputKind::Move, target, e.x, e.y});
     } else if (v == "rclick") {
         handle({InputKind::RightDown, target, e.x, e.y});
-    } else if (v == "key") {
-        handle({InputKind::Key, target, e.x});
+        handle({InputKind::RightUp, target, e.x, e.y});
+    } else if (v == "rdown") {
+        handle({InputKind::RightDown, target, e.x, e.y});
+    } else if (v == "rup") {
+        handle({InputKind::RightUp, target, e.x, e.y});
+    } else if (v == "mclick") {
+        handle({InputKind::MiddleDown, target, e.x, e.y});
+        handle({InputKind::MiddleUp, target, e.x, e.y});
+    } else if (v == "mdown") {
+        handle({InputKind::MiddleDown, target, e.x, e.y});
+    } else if (v == "mup") {
+        handle({InputKind::MiddleUp, target, e.x, e.y});
+    } else if (v == "key") {  // a whole keystroke, as a keyboard gives it
+        handle({InputKind::KeyDown, target, e.n});
+        if (e.x >= 0) handle({InputKind::Key, target, e.x});
+        handle({InputKind::KeyUp, target, e.n});
+    } else if (v == "keydown") {
+        handle({InputKind::KeyDown, target, e.n});
+    } else if (v == "keyup") {
+        handle({InputKind::KeyUp, target, e.n});
     } else if (v == "close") {
         handle({InputKind::Close, target});
     } else if (v == "menu") {
         handle({InputKind::RightDown, target, e.x, e.y});
+        handle({InputKind::RightUp, target, e.x, e.y});
         int cx = 0, cy = 0;
         bool ok;
         {
@@ -255,24 +288,47 @@ void input_thread() {
     }
 }
 
+// Named keys: the code of their KEY message (-1: they type nothing) and
+// their number in KEYDOWN and KEYUP.
 const struct {
     const char* name;
-    int64_t code;
+    int64_t typed, number;
 } KEY_NAMES[] = {
-    {"Enter", 13},           {"Tab", 9},
-    {"Backspace", 8},        {"Escape", 27},
-    {"Delete", 127},         {"Space", ' '},
-    {"Left", NAPI_KEY_LEFT}, {"Right", NAPI_KEY_RIGHT},
-    {"Up", NAPI_KEY_UP},     {"Down", NAPI_KEY_DOWN},
+    {"Enter", 13, 13},
+    {"Tab", 9, 9},
+    {"Backspace", 8, 8},
+    {"Escape", 27, 27},
+    {"Delete", 127, 127},
+    {"Space", ' ', ' '},
+    {"Left", NAPI_KEY_LEFT, NAPI_KEY_LEFT},
+    {"Right", NAPI_KEY_RIGHT, NAPI_KEY_RIGHT},
+    {"Up", NAPI_KEY_UP, NAPI_KEY_UP},
+    {"Down", NAPI_KEY_DOWN, NAPI_KEY_DOWN},
+    {"Shift", -1, NAPI_KEY_SHIFT},
+    {"Ctrl", -1, NAPI_KEY_CTRL},
+    {"Alt", -1, NAPI_KEY_ALT},
+    {"Home", -1, NAPI_KEY_HOME},
+    {"End", -1, NAPI_KEY_END},
+    {"PageUp", -1, NAPI_KEY_PAGEUP},
+    {"PageDown", -1, NAPI_KEY_PAGEDOWN},
+    {"Insert", -1, NAPI_KEY_INSERT},
 };
 
-// One character (its code point) or a key name; -1 when neither.
-int64_t key_code(const std::string& k) {
+// A key name or one character: its typed code (-1 for none) and its number
+// (a letter's is the small letter); false when it is neither.
+bool key_code(const std::string& k, int64_t* typed, int64_t* number) {
     for (const auto& n : KEY_NAMES)
-        if (strcasecmp(k.c_str(), n.name) == 0) return n.code;
+        if (strcasecmp(k.c_str(), n.name) == 0) return *typed = n.typed, *number = n.number, true;
+    if ((k[0] == 'F' || k[0] == 'f') && k.size() >= 2 && k.size() <= 3 && isdigit((unsigned char)k[1])) {
+        int f = atoi(k.c_str() + 1);
+        if (f >= 1 && f <= 12 && std::to_string(f) == k.substr(1)) return *typed = -1, *number = NAPI_KEY_F1 + f - 1, true;
+    }
     uint32_t c;
     size_t len = utf8_decode((const unsigned char*)k.c_str(), k.size(), &c);
-    return len != 0 && len == k.size() ? c : -1;
+    if (len == 0 || len != k.size()) return false;
+    *typed = c;
+    *number = c < 128 ? tolower((int)c) : c;
+    return true;
 }
 
 }  // namespace
@@ -362,11 +418,12 @@ bool load_events(const char* path) {
         auto coord = [](int64_t c) { return c >= 0 && c <= COORD_MAX; };
         bool ok;
         const std::string& v = e.verb;
-        if (v == "click" || v == "down" || v == "up" || v == "move" || v == "rclick")
+        if (v == "click" || v == "down" || v == "up" || v == "move" || v == "rclick" || v == "rdown" || v == "rup" ||
+            v == "mclick" || v == "mdown" || v == "mup")
             ok = n == 3 && num(1, &e.x) && num(2, &e.y) && coord(e.x) && coord(e.y);
         else if (v == "menu")
             ok = n == 4 && num(1, &e.x) && num(2, &e.y) && num(3, &e.n) && coord(e.x) && coord(e.y) && coord(e.n);
-        else if (v == "key") ok = n == 2 && (e.x = key_code(w[1])) >= 0;
+        else if (v == "key" || v == "keydown" || v == "keyup") ok = n == 2 && key_code(w[1], &e.x, &e.n);
         else if (v == "wait") ok = n == 2 && num(1, &e.x) && e.x >= 0 && e.x <= 3600000;
         else if (v == "screenshot") {
             // The rest of the line, so that a name may hold spaces.
@@ -382,7 +439,8 @@ bool load_events(const char* path) {
         } else ok = v == "close" && n == 1;
         if (!ok) {
             say("%s:%d: bad event \"%s\" (expected: click X Y, down X Y, up X Y, move X Y, "
-                "rclick X Y, menu X Y N, key K, wait MS, screenshot FILE.png, close)",
+                "rclick X Y, rdown X Y, rup X Y, mclick X Y, mdown X Y, mup X Y, menu X Y N, key K, keydown K, "
+                "keyup K, wait MS, screenshot FILE.png, close)",
                 path, line, text.c_str());
             return false;
         }

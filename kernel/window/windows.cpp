@@ -14,6 +14,7 @@
 #include <wincalls.h>
 
 #include <pthread.h>
+#include <immintrin.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,7 +198,7 @@ WinCode set_processor(uint64_t handle, Bits fn) {
 
 WinCode refresh(uint64_t handle) {
     return with_window(handle, [&](Win& w) {
-        w.shown = w.surface;
+        w.refreshed();
         window_shown_changed(w);
         return NAPI_WIN_OK;
     });
@@ -209,8 +210,9 @@ WinCode refresh_part(uint64_t handle, uint64_t ax1, uint64_t ay1, uint64_t ax2, 
         if (x1 > x2) std::swap(x1, x2);
         if (y1 > y2) std::swap(y1, y2);
         x2 = std::min<int64_t>(x2, w.surface.w - 1), y2 = std::min<int64_t>(y2, w.surface.h - 1);
-        for (int64_t y = y1; y <= y2; y++)
-            for (int64_t x = x1; x <= x2; x++) w.shown.row((int)y)[x] = w.surface.row((int)y)[x];
+        if (!w.shown_is_surface && x1 <= x2)
+            for (int64_t y = y1; y <= y2; y++)
+                memcpy(w.shown.row((int)y) + x1, w.surface.row((int)y) + x1, (size_t)(x2 - x1 + 1) * 4);
         window_shown_changed(w);
         return NAPI_WIN_OK;
     });
@@ -221,7 +223,10 @@ WinCode refresh_part(uint64_t handle, uint64_t ax1, uint64_t ay1, uint64_t ax2, 
 // Runs draw(surface) on the window named by handle.
 template <class F>
 int64_t on_surface(uint64_t handle, F draw) {
-    return with_window(handle, [&](Win& w) { return draw(w.surface); });
+    return with_window(handle, [&](Win& w) {
+        w.before_drawing();
+        return draw(w.surface);
+    });
 }
 
 WinCode draw_point(uint64_t handle, uint64_t x, uint64_t y, Bits color) {
@@ -326,64 +331,161 @@ WinCode picture_size_svc(GuestPtr<UINT32> width, GuestPtr<UINT32> height, GuestS
 }
 
 // --- pixel buffers --------------------------------------------------------
+//
+// A buffer call moves whole rows between the program's buffer and the
+// window's pixels, converting on the way: the buffer is not copied first and
+// nothing is called per pixel. A pixel 0xRRGGBBAA lies in memory as the bytes
+// AA BB GG RR, so a byte swap turns the program's R G B (A) bytes into it
+// and back; with SSSE3 one shuffle converts four pixels.
 
 // A rectangle of a window and the program's buffer of its pixels.
 struct PixelRect {
-    int64_t x0, y0;
-    uint64_t w, h;
-    uint64_t buffer;
+    int64_t x, y;     // top left in the window (coordinates are never negative)
+    uint64_t w, h;    // the buffer's width and height
+    uint64_t buffer;  // the program's buffer
 };
-
-// The rectangle row by row, left to right: fn(buffer index, the window's
-// pixel, or null when it lies outside the window).
-template <class F>
-void each_pixel(Canvas& p, const PixelRect& r, F fn) {
-    for (uint64_t y = 0; y < r.h; y++)
-        for (uint64_t x = 0; x < r.w; x++) {
-            int64_t px = r.x0 + (int64_t)x, py = r.y0 + (int64_t)y;
-            fn((size_t)(y * r.w + x), px < p.w && py < p.h ? &p.row((int)py)[px] : nullptr);
-        }
-}
 
 PixelRect pixel_rect(uint64_t x, uint64_t y, uint64_t w, uint64_t h, Bits buffer) {
     return {coord(x), coord(y), (uint32_t)w, (uint32_t)h, buffer.v};
 }
 
-// Pixels outside the window read as 0 (black, and alpha 0).
-template <class Pixel>
-WinCode read_pixels(uint64_t handle, uint64_t x, uint64_t y, uint64_t width, uint64_t height, Bits buffer) {
-    PixelRect rect = pixel_rect(x, y, width, height, buffer);
-    uint64_t n = rect.w * rect.h;
-    if (!rect.buffer || n > MAX_BUFFER) return NAPI_WIN_BAD_ARGUMENT;
-    std::vector<Pixel> buf(n);
-    int64_t r = on_surface(handle, [&](Canvas& p) {
-        each_pixel(p, rect, [&](size_t i, uint32_t* px) {
-            uint32_t v = px ? *px : 0;
-            uint8_t c[4] = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
-            memcpy(&buf[i], c, sizeof(Pixel));
-        });
-        return (int64_t)NAPI_WIN_OK;
-    });
-    if (r == NAPI_WIN_OK && guest_write((void*)rect.buffer, buf.data(), n * sizeof(Pixel)) != 0)
-        r = NAPI_WIN_BAD_ARGUMENT;
-    return r;
+// The columns [x0, x1) and rows [y0, y1) of the window that the rectangle
+// covers; empty when x0 >= x1 or y0 >= y1.
+struct Span {
+    int64_t x0, x1, y0, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+Span inside(const Canvas& p, const PixelRect& r) {
+    return {r.x, std::min<int64_t>(r.x + (int64_t)r.w, p.w), r.y, std::min<int64_t>(r.y + (int64_t)r.h, p.h)};
 }
 
-// NCOLOR pixels replace the window's; NCOLORA pixels blend by their alpha.
-template <class Pixel>
+inline uint32_t load32(const uint8_t* s) {
+    uint32_t v;
+    memcpy(&v, s, 4);
+    return v;
+}
+inline void store32(uint8_t* d, uint32_t v) { memcpy(d, &v, 4); }
+
+bool has_ssse3() {
+    static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+
+// n NCOLORs (R G B) into opaque window pixels. Four at a time while a
+// 16-byte load stays inside the row's bytes; the last pixel is read by bytes.
+__attribute__((target("ssse3"))) size_t rgb_in_ssse3(uint32_t* d, const uint8_t* s, size_t n) {
+    const __m128i order = _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9);
+    const __m128i alpha = _mm_set1_epi32(0xFF);
+    size_t i = 0;
+    for (; 3 * i + 16 <= 3 * n; i += 4) {
+        __m128i v = _mm_loadu_si128((const __m128i*)(s + 3 * i));
+        _mm_storeu_si128((__m128i*)(d + i), _mm_or_si128(_mm_shuffle_epi8(v, order), alpha));
+    }
+    return i;
+}
+void rgb_in(uint32_t* d, const uint8_t* s, size_t n) {
+    size_t i = has_ssse3() ? rgb_in_ssse3(d, s, n) : 0;
+    for (; i + 1 < n; i++) d[i] = __builtin_bswap32(load32(s + 3 * i)) | 0xFF;
+    if (i < n) d[i] = (uint32_t)s[3 * i] << 24 | (uint32_t)s[3 * i + 1] << 16 | (uint32_t)s[3 * i + 2] << 8 | 0xFF;
+}
+
+// n window pixels out as NCOLORs; the last pixel is written by bytes, so
+// nothing past the row's bytes is touched.
+__attribute__((target("ssse3"))) size_t rgb_out_ssse3(uint8_t* d, const uint32_t* s, size_t n) {
+    const __m128i order = _mm_setr_epi8(3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, -1, -1, -1, -1);
+    size_t i = 0;
+    for (; 3 * i + 16 <= 3 * n; i += 4)
+        _mm_storeu_si128((__m128i*)(d + 3 * i), _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(s + i)), order));
+    return i;
+}
+void rgb_out(uint8_t* d, const uint32_t* s, size_t n) {
+    size_t i = has_ssse3() ? rgb_out_ssse3(d, s, n) : 0;
+    for (; i + 1 < n; i++) store32(d + 3 * i, __builtin_bswap32(s[i]));
+    if (i < n) d[3 * i] = (uint8_t)(s[i] >> 24), d[3 * i + 1] = (uint8_t)(s[i] >> 16), d[3 * i + 2] = (uint8_t)(s[i] >> 8);
+}
+
+// n window pixels out as NCOLORAs (the surface is opaque: alpha 0xFF).
+void rgba_out(uint8_t* d, const uint32_t* s, size_t n) {
+    for (size_t i = 0; i < n; i++) store32(d + 4 * i, __builtin_bswap32(s[i] | 0xFF));
+}
+
+// n NCOLORAs (R G B A) blended over window pixels; opaque ones replace,
+// clear ones leave the pixel.
+void rgba_in(uint32_t* d, const uint8_t* s, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        uint32_t c = __builtin_bswap32(load32(s + 4 * i));
+        uint32_t a = c & 0xFF;
+        if (a == 0xFF) d[i] = c;
+        else if (a) d[i] = blend_over(d[i], c);
+    }
+}
+
+// 0 when the program's n bytes at p can all be read, else -EFAULT: one
+// byte of every page is touched.
+int guest_readable(uint64_t p, uint64_t n) {
+    if (n == 0) return 0;
+    if (p + n < p) return -EFAULT;
+    return guest_access([=] {
+        for (uint64_t at = p & ~4095ull; at < p + n; at += 4096)
+            (void)*(volatile const uint8_t*)std::max(at, p);
+        return 0;
+    });
+}
+
+// ReadBuffer, ReadBufferA: the rectangle's pixels go straight into the
+// program's buffer, row by row; pixels outside the window read as 0.
+template <size_t SIZE>
+WinCode read_pixels(uint64_t handle, uint64_t x, uint64_t y, uint64_t width, uint64_t height, Bits buffer) {
+    PixelRect rect = pixel_rect(x, y, width, height, buffer);
+    if (!rect.buffer || rect.w * rect.h > MAX_BUFFER) return NAPI_WIN_BAD_ARGUMENT;
+    return with_window(handle, [&](Win& w) {
+        const Canvas& p = w.surface;
+        Span in = inside(p, rect);
+        size_t row_bytes = rect.w * SIZE;
+        int r = guest_access([&] {
+            for (uint64_t j = 0; j < rect.h; j++) {
+                uint8_t* d = (uint8_t*)rect.buffer + j * row_bytes;
+                int64_t wy = rect.y + (int64_t)j;
+                size_t n = in.empty() || wy >= in.y1 ? 0 : (size_t)(in.x1 - in.x0);
+                if (n) {
+                    const uint32_t* s = p.px.data() + (size_t)wy * p.w + in.x0;
+                    if (SIZE == 3) rgb_out(d, s, n);
+                    else rgba_out(d, s, n);
+                }
+                memset(d + n * SIZE, 0, row_bytes - n * SIZE);
+            }
+            return 0;
+        });
+        return r == 0 ? (int64_t)NAPI_WIN_OK : (int64_t)NAPI_WIN_BAD_ARGUMENT;
+    });
+}
+
+// WriteBuffer: NCOLOR pixels replace the window's; WriteBufferA: NCOLORA
+// pixels blend by their alpha. Pixels outside the window are skipped. The
+// whole buffer must be readable (else nothing changes); the window's rows
+// are then written straight from it.
+template <size_t SIZE>
 WinCode write_pixels(uint64_t handle, uint64_t x, uint64_t y, uint64_t width, uint64_t height, Bits buffer) {
     PixelRect rect = pixel_rect(x, y, width, height, buffer);
     uint64_t n = rect.w * rect.h;
-    if (!rect.buffer || n > MAX_BUFFER) return NAPI_WIN_BAD_ARGUMENT;
-    std::vector<Pixel> buf(n);
-    if (guest_read(buf.data(), (const void*)rect.buffer, n * sizeof(Pixel)) != 0) return NAPI_WIN_BAD_ARGUMENT;
-    return on_surface(handle, [&](Canvas& p) {
-        each_pixel(p, rect, [&](size_t i, uint32_t* px) {
-            uint8_t c[4] = {0, 0, 0, 0xFF};
-            memcpy(c, &buf[i], sizeof(Pixel));
-            if (px) *px = blend_over(*px, (uint32_t)c[0] << 24 | (uint32_t)c[1] << 16 | (uint32_t)c[2] << 8 | c[3]);
+    if (!rect.buffer || n > MAX_BUFFER || guest_readable(rect.buffer, n * SIZE) != 0) return NAPI_WIN_BAD_ARGUMENT;
+    return with_window(handle, [&](Win& w) {
+        Canvas& p = w.surface;
+        Span in = inside(p, rect);
+        if (in.empty()) return (int64_t)NAPI_WIN_OK;
+        // An opaque write over the whole window keeps nothing of the surface.
+        w.before_drawing(SIZE == 3 && in.x0 == 0 && in.y0 == 0 && in.x1 == p.w && in.y1 == p.h);
+        size_t row_bytes = rect.w * SIZE, cols = (size_t)(in.x1 - in.x0);
+        int r = guest_access([&] {
+            for (int64_t wy = in.y0; wy < in.y1; wy++) {
+                const uint8_t* s = (const uint8_t*)rect.buffer + (uint64_t)(wy - rect.y) * row_bytes;
+                uint32_t* d = p.px.data() + (size_t)wy * p.w + in.x0;
+                if (SIZE == 3) rgb_in(d, s, cols);
+                else rgba_in(d, s, cols);
+            }
+            return 0;
         });
-        return (int64_t)NAPI_WIN_OK;
+        return r == 0 ? (int64_t)NAPI_WIN_OK : (int64_t)NAPI_WIN_BAD_ARGUMENT;
     });
 }
 
@@ -498,10 +600,10 @@ const Service rows[] = {
     WIN_SERVICE(SYS_DRAWPNG, "DrawPNG", draw_picture_svc),
     WIN_SERVICE(SYS_DRAWPICTURE, "DrawPicture", draw_picture_svc),
     WIN_SERVICE(SYS_GETPICSIZE, "GetPicSize", picture_size_svc),
-    WIN_SERVICE(SYS_READBUFFER, "ReadBuffer", read_pixels<NCOLOR>),
-    WIN_SERVICE(SYS_WRITEBUFFER, "WriteBuffer", write_pixels<NCOLOR>),
-    WIN_SERVICE(SYS_WRITEBUFFERA, "WriteBufferA", write_pixels<NCOLORA>),
-    WIN_SERVICE(SYS_READBUFFERA, "ReadBufferA", read_pixels<NCOLORA>),
+    WIN_SERVICE(SYS_READBUFFER, "ReadBuffer", read_pixels<sizeof(NCOLOR)>),
+    WIN_SERVICE(SYS_WRITEBUFFER, "WriteBuffer", write_pixels<sizeof(NCOLOR)>),
+    WIN_SERVICE(SYS_WRITEBUFFERA, "WriteBufferA", write_pixels<sizeof(NCOLORA)>),
+    WIN_SERVICE(SYS_READBUFFERA, "ReadBufferA", read_pixels<sizeof(NCOLORA)>),
     WIN_SERVICE(SYS_BUTTON, "Button", button_svc),
     WIN_SERVICE(SYS_BUTTONEMP, "ButtonEmp", button_emp_svc),
     WIN_SERVICE(SYS_DELETEBUTTON, "DeleteButton", delete_button),

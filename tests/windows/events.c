@@ -21,6 +21,11 @@ static void processor(UINT64 msg, UINT64 handle, UINT64 value) {
     case NAPI_MSG_MOUSEUP: napi_Printf("up %d,%d\n", (int)(value >> 32), (int)(UINT32)value); break;
     case NAPI_MSG_RCLICK: napi_Printf("rclick %d,%d\n", (int)(value >> 32), (int)(UINT32)value); break;
     case NAPI_MSG_KEY: napi_Printf("key %d\n", (int)value); break;
+    case NAPI_MSG_KEYDOWN: napi_Printf("keydown %x\n", (int)value); break;
+    case NAPI_MSG_KEYUP: napi_Printf("keyup %x\n", (int)value); break;
+    case NAPI_MSG_RBUTTONUP: napi_Printf("rup %d,%d\n", (int)(value >> 32), (int)(UINT32)value); break;
+    case NAPI_MSG_MBUTTONDOWN: napi_Printf("mdown %d,%d\n", (int)(value >> 32), (int)(UINT32)value); break;
+    case NAPI_MSG_MBUTTONUP: napi_Printf("mup %d,%d\n", (int)(value >> 32), (int)(UINT32)value); break;
     case NAPI_MSG_BUTTON:
         napi_Printf("button %d\n", (int)value);
         if (value == 7) napi_DeleteButton(handle, 7); /* the next click there is a plain click */

@@ -20,6 +20,12 @@ guest_image(img_windows_react react.c GUI)
 add_test(NAME windows.screenshots COMMAND python3 ${WIN_DIR}/shots.py ${RUN} shots=${img_windows_shots_IMAGE}
   events=${img_windows_events_IMAGE} react=${img_windows_react_IMAGE})
 
+# Whole frames through the pixel buffers: rows of every width written and read
+# back exactly, clipped at the edges, and what each window shows after whole
+# and partial refreshes (frames.py reads the screenshots).
+guest_image(img_windows_frames frames.c GUI)
+add_test(NAME windows.frames COMMAND python3 ${WIN_DIR}/frames.py ${RUN} ${img_windows_frames_IMAGE})
+
 # The example paint program, driven by its demo input, against its reference
 # picture (a small tolerance for anti-aliased text; the same picture is docs/paint.png).
 guest_image(img_windows_paint ../../examples/paint.c GUI)

@@ -77,10 +77,15 @@ typedef void (*MsgPrcor)(UINT64 msg, UINT64 handle, UINT64 value);
  *   MOUSEMOVE, MOUSEDOWN, MOUSEUP (left button), RCLICK (right button on a
  *            window without a menu); value: x << 32 | y
  *   KEY      a key was typed; value: its character code, or NAPI_KEY_ below
+ *   KEYDOWN, KEYUP  a key went down (again while held) or up; value: the
+ *            key's number: the character it types without Shift ('a', '1',
+ *            ' '), 13 Enter, 9 Tab, 8 Backspace, 27 Escape, 127 Delete, or
+ *            NAPI_KEY_ below. KEYDOWN comes before the key's KEY message
  *   BUTTON   a button was clicked; value: its CRLid
  *   MENU     a right-button menu entry was chosen; value: its CRLid
  *   CLOSE    the user closes the window; it is closed when the processor
- *            returns; value: 0 */
+ *            returns; value: 0
+ *   RBUTTONUP (right), MBUTTONDOWN, MBUTTONUP (middle button); value: x << 32 | y */
 enum {
     NAPI_MSG_CREATE = 1,
     NAPI_MSG_PAINT = 2,
@@ -91,12 +96,33 @@ enum {
     NAPI_MSG_KEY = 7,
     NAPI_MSG_BUTTON = 8,
     NAPI_MSG_MENU = 9,
-    NAPI_MSG_CLOSE = 10
+    NAPI_MSG_CLOSE = 10,
+    NAPI_MSG_KEYDOWN = 11,
+    NAPI_MSG_KEYUP = 12,
+    NAPI_MSG_RBUTTONUP = 13,
+    NAPI_MSG_MBUTTONDOWN = 14,
+    NAPI_MSG_MBUTTONUP = 15
 };
 
 /* Keys that type no character. Enter, Tab, Backspace and Escape come as
- * 13, 9, 8 and 27, Delete as 127. */
-enum { NAPI_KEY_LEFT = 0x110001, NAPI_KEY_RIGHT = 0x110002, NAPI_KEY_UP = 0x110003, NAPI_KEY_DOWN = 0x110004 };
+ * 13, 9, 8 and 27, Delete as 127. The arrows come in KEY messages too; the
+ * others only in KEYDOWN and KEYUP (either Shift, Ctrl or Alt key is one
+ * number; the function keys are NAPI_KEY_F1 + 0 to 11). */
+enum {
+    NAPI_KEY_LEFT = 0x110001,
+    NAPI_KEY_RIGHT = 0x110002,
+    NAPI_KEY_UP = 0x110003,
+    NAPI_KEY_DOWN = 0x110004,
+    NAPI_KEY_SHIFT = 0x110005,
+    NAPI_KEY_CTRL = 0x110006,
+    NAPI_KEY_ALT = 0x110007,
+    NAPI_KEY_HOME = 0x110008,
+    NAPI_KEY_END = 0x110009,
+    NAPI_KEY_PAGEUP = 0x11000A,
+    NAPI_KEY_PAGEDOWN = 0x11000B,
+    NAPI_KEY_INSERT = 0x11000C,
+    NAPI_KEY_F1 = 0x110011
+};
 
 /* Failure results of the window services. */
 enum {
