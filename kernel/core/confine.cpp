@@ -177,15 +177,20 @@ void on_cpu_cap(int) {
     _exit(128 + SIGXCPU);
 }
 
+// The descriptor cap comes last (apply_file_limit), once the confinement's
+// rules, which hold a descriptor per path while they are made, are in.
 void apply_limits() {
     if (g_caps.mem) set_limit(RLIMIT_AS, g_caps.mem, g_caps.mem, "memory");
-    if (g_caps.files) set_limit(RLIMIT_NOFILE, g_caps.files, g_caps.files, "open files");
     if (g_caps.cpu) {
         set_limit(RLIMIT_CPU, g_caps.cpu, g_caps.cpu + 2, "processor time");
         struct sigaction sa = {};
         sa.sa_handler = on_cpu_cap;
         sigaction(SIGXCPU, &sa, nullptr);
     }
+}
+
+void apply_file_limit() {
+    if (g_caps.files) set_limit(RLIMIT_NOFILE, g_caps.files, g_caps.files, "open files");
 }
 
 // Root is not bound by RLIMIT_NPROC: its processes are counted by a pids
@@ -330,7 +335,7 @@ struct Ruleset {
     std::vector<int> opened;  // the paths' descriptors, closed together once the rules are in
     void allow(const std::string& path, uint64_t rights) {
         int pfd = open(path.c_str(), O_PATH | O_CLOEXEC);
-        if (pfd < 0) return;  // not on this machine: nothing to allow
+        if (pfd < 0) return absent(path);
         opened.push_back(pfd);
         struct stat st;
         if (fstat(pfd, &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))
@@ -343,10 +348,17 @@ struct Ruleset {
         int pfd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (pfd < 0) {
             if (errno == ENOTDIR) allow(path, rights);
+            else absent(path);
             return;
         }
         opened.push_back(pfd);
         add(path, pfd, rights);
+    }
+    // A path that is not on this machine has nothing to allow; any other
+    // failure to open it would silently leave a rule out.
+    static void absent(const std::string& path) {
+        if (errno != ENOENT && errno != ENOTDIR && errno != EACCES)
+            die("cannot allow %s in the confinement: %s", path.c_str(), strerror(errno));
     }
     void add(const std::string& path, int pfd, uint64_t rights) {
         PathBeneath pb = {rights & handled, pfd};
@@ -610,6 +622,7 @@ void confine_start() {
         if (!g_inherited) {
             say("warning: --unconfined: the program can reach everything this user can");
             apply_limits();
+            apply_file_limit();
         }
         return;
     }
@@ -651,6 +664,7 @@ void confine_start() {
     drop_capabilities(uid);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) missing("cannot set no-new-privileges");
     landlock(root, shots);
+    apply_file_limit();
     make_call_filter(g_opt.display);
 }
 
