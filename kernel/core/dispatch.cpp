@@ -27,8 +27,30 @@ constexpr uint64_t MAX_NR = 8192;
 alignas(4096) uint8_t g_by_nr[MAX_NR];
 const Service* g_services[255];
 size_t g_service_count;
-// Unknown numbers already reported (any thread may report one, once).
+// Unknown numbers already reported (any thread may report one, once): one
+// flag each below MAX_NR, and a table of the larger ones, which a program may
+// pick anywhere in 64 bits. Once the table is full, one last line says that
+// further numbers go unreported, so that no program can flood standard error.
 std::atomic<bool> g_reported[MAX_NR];
+constexpr size_t HIGH_SLOTS = 256;
+std::atomic<uint64_t> g_high[HIGH_SLOTS];  // 0: free (0 is below MAX_NR, never stored)
+std::atomic<bool> g_high_full;
+
+// Whether nr is reported now: the first time it is seen, while there is room.
+bool first_report(uint64_t nr) {
+    if (nr < MAX_NR) return !g_reported[nr].exchange(true);
+    size_t at = (size_t)((nr * 0x9e3779b97f4a7c15ULL) >> 56);  // one of 256 slots
+    for (size_t i = 0; i < HIGH_SLOTS; i++) {
+        std::atomic<uint64_t>& slot = g_high[(at + i) % HIGH_SLOTS];
+        uint64_t seen = slot.load();
+        if (seen == nr) return false;
+        if (seen == 0 && slot.compare_exchange_strong(seen, nr)) return true;
+        if (seen == nr) return false;  // another thread stored it just now
+    }
+    if (!g_high_full.exchange(true))
+        say("more than %zu unknown system-call numbers from 8192 up; no longer reported", HIGH_SLOTS);
+    return false;
+}
 
 // The call being serviced on this thread.
 struct CurrentCall {
@@ -82,7 +104,7 @@ int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller, const long l
         return r;
     }
     if (!s) {
-        if (nr >= MAX_NR || !g_reported[nr].exchange(true)) {
+        if (first_report(nr)) {
             char w[160];
             say("unknown system call %lu (0x%lx) from %s; answered ENOSYS", (unsigned long)nr, (unsigned long)nr,
                 code_place(g ? caller_pc(g) : caller, w, sizeof w));

@@ -41,6 +41,7 @@ volatile sig_atomic_t g_std_changed;
 // ending at the same time (the terminal's stand-in seeing its child end).
 std::atomic<int> g_ending_signal;
 pid_t g_parent;  // set just before fork: the child checks it still has it
+std::atomic<int> g_held_steps;  // steps under way that the ending waits for (EndingHeld)
 
 void save_std() {
     for (int fd = 0; fd < 3; fd++) g_std.flags[fd] = fcntl(fd, F_GETFL);
@@ -153,6 +154,10 @@ void on_ending_signal(int sig) {
     int none = 0;
     if (!g_ending_signal.compare_exchange_strong(none, sig))
         for (;;) pause();
+    while (g_held_steps > 0) {  // a file write on another thread ends whole first
+        struct timespec ms = {0, 1000000};
+        nanosleep(&ms, nullptr);
+    }
     out_flush_final();
     end_children(true);
     restore_std();
@@ -195,6 +200,20 @@ void lifetime_init() {
     }
     sigprocmask(SIG_UNBLOCK, &g_ending_set, nullptr);  // blocked by whoever started this run, they would never come
     pthread_atfork(before_fork, nullptr, child_after_fork);
+}
+
+EndingHeld::EndingHeld() {
+    pthread_sigmask(SIG_BLOCK, &g_ending_set, &old);
+    g_held_steps++;
+    if (g_ending_signal) {  // the end is under way on another thread: this step never starts
+        g_held_steps--;
+        for (;;) pause();
+    }
+}
+
+EndingHeld::~EndingHeld() {
+    g_held_steps--;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);  // a signal that came meanwhile ends the process now
 }
 
 // Another thread ending the process by a signal finishes first.

@@ -19,6 +19,14 @@ void lifetime_init();
 // SIGTERM, SIGINT and SIGHUP as a set (filled by lifetime_init), for a step
 // that an ending signal must not cut in two.
 extern sigset_t g_ending_set;
+// Holds off the ending signals across a step that must finish whole (a file
+// write): blocked on this thread meanwhile, and an ending signal landing on
+// another thread waits for every such step before the process ends.
+struct EndingHeld {
+    EndingHeld();
+    ~EndingHeld();
+    sigset_t old;
+};
 // The program changed the settings of a standard descriptor that is a terminal
 // or shared with the user's shell (ioctl, fcntl): restored at the end.
 void note_std_changed();

@@ -27,6 +27,10 @@ namespace {
 constexpr uint64_t USER_LO = 0x10000;
 constexpr uint64_t USER_HI = 0x10000000000;
 constexpr uint64_t PAGE = 4096;
+// The most a symbol table and its names may take together: a kit-built
+// image's take a few MiB at most, and they are read whole before any cap on
+// memory holds. A larger claim is a damaged image, refused at once.
+constexpr uint64_t SYMBOLS_MAX = 64 << 20;
 
 uint64_t page_down(uint64_t a) { return a & ~(PAGE - 1); }
 uint64_t page_up(uint64_t a) { return (a + PAGE - 1) & ~(PAGE - 1); }
@@ -67,16 +71,22 @@ bool read_at(int fd, void* to, size_t n, uint64_t off) {
 bool in_file(uint64_t off, uint64_t size, uint64_t file_size) { return off <= file_size && size <= file_size - off; }
 
 // A damaged or missing table leaves the image without symbols (it still runs
-// from its ELF entry).
-void read_symbols(int fd, const Elf64_Ehdr& eh, uint64_t file_size) {
-    if (eh.e_shoff == 0 || eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0) return;
-    if (!in_file(eh.e_shoff, (uint64_t)eh.e_shnum * sizeof(Elf64_Shdr), file_size)) return;
+// from its ELF entry); one larger than SYMBOLS_MAX is refused (false).
+bool read_symbols(const char* path, int fd, const Elf64_Ehdr& eh, uint64_t file_size) {
+    if (eh.e_shoff == 0 || eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0) return true;
+    if (!in_file(eh.e_shoff, (uint64_t)eh.e_shnum * sizeof(Elf64_Shdr), file_size)) return true;
     std::vector<Elf64_Shdr> sh(eh.e_shnum);
-    if (!read_at(fd, sh.data(), sh.size() * sizeof(Elf64_Shdr), eh.e_shoff)) return;
+    if (!read_at(fd, sh.data(), sh.size() * sizeof(Elf64_Shdr), eh.e_shoff)) return true;
     for (const Elf64_Shdr& s : sh) {
         if (s.sh_type != SHT_SYMTAB || s.sh_link >= sh.size()) continue;
         const Elf64_Shdr& strs = sh[s.sh_link];
         if (!in_file(s.sh_offset, s.sh_size, file_size) || !in_file(strs.sh_offset, strs.sh_size, file_size)) continue;
+        if (s.sh_size > SYMBOLS_MAX || strs.sh_size > SYMBOLS_MAX - s.sh_size) {
+            char msg[160];
+            snprintf(msg, sizeof msg, "damaged: its symbol table claims %llu bytes with its names (at most %llu MiB)",
+                     (unsigned long long)s.sh_size + strs.sh_size, (unsigned long long)(SYMBOLS_MAX >> 20));
+            return fail(path, msg);
+        }
         size_t n = s.sh_size / sizeof(Elf64_Sym);
         std::unique_ptr<Elf64_Sym[]> sym(new Elf64_Sym[n]);
         std::unique_ptr<char[]> str(new char[strs.sh_size + 1]);
@@ -85,8 +95,9 @@ void read_symbols(int fd, const Elf64_Ehdr& eh, uint64_t file_size) {
             continue;
         str[strs.sh_size] = 0;
         g_syms = {std::move(sym), n, std::move(str), strs.sh_size};
-        return;
+        return true;
     }
+    return true;
 }
 
 int prot_of(const Elf64_Phdr& p) {
@@ -316,7 +327,7 @@ bool load_image(const char* path, LoadedImage* out, void (*edit)()) {
         out->text_hi = std::max(out->text_hi, p.p_vaddr + p.p_memsz);
     }
     if (out->text_hi == 0) out->text_lo = 0;
-    read_symbols(fd, eh, size);
+    if (!read_symbols(path, fd, eh, size)) return false;
     out->path = path;
     out->lo = lo;
     out->hi = hi;

@@ -3,6 +3,7 @@
 
 #include "core/dispatch.h"
 #include "core/faults.h"
+#include "core/guestmap.h"
 #include "core/image.h"
 #include "core/trap.h"
 #include "host/message.h"
@@ -40,6 +41,8 @@ void call_guest(uint64_t fn, uint64_t a, uint64_t b, uint64_t c) {
                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (stack == MAP_FAILED) die("cannot allocate the program's stack");
     mprotect(stack, 4096, PROT_NONE);
+    guest_map_add((uint64_t)stack, GUEST_STACK + 4096);
+    guest_map_add(g_image.lo, g_image.hi - g_image.lo);
     uint64_t stack_lo = (uint64_t)stack + 4096;
     set_guest_stack(stack_lo);
     install_trap_filter();

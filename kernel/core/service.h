@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -148,9 +149,17 @@ struct ServiceOf<Begin, End, F> {
         if (e) return e;
         return F(Arg<P>::from(a[I])...).v;
     }
+    // Memory running out in a service answers the call (ENOMEM, or 0 for a
+    // plain value) instead of ending the run; the window family answers its
+    // own code first (windows.cpp).
     static int64_t run(const uint64_t a[6]) {
         Begin();
-        int64_t r = call(a, std::index_sequence_for<P...>{});
+        int64_t r;
+        try {
+            r = call(a, std::index_sequence_for<P...>{});
+        } catch (const std::bad_alloc&) {
+            r = result == ResultKind::Errno || result == ResultKind::Address ? -ENOMEM : 0;
+        }
         End();
         return r;
     }

@@ -1,5 +1,7 @@
 #include "host/message.h"
 
+#include "host/output.h"
+
 #include <unistd.h>
 
 #include <cstdarg>
@@ -19,7 +21,7 @@ void vsay(const char* fmt, va_list ap) {
     line.resize(at + (n > 0 ? (size_t)n : 0) + 1);
     vsnprintf(&line[at], line.size() - at, fmt, ap);
     line.back() = '\n';
-    (void)!write(2, line.data(), line.size());
+    (void)!write_waiting(2, line.data(), line.size());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/guestmem.h"
 #include "core/lifetime.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -40,6 +41,16 @@ bool g_armed;               // with the lock held
 std::atomic<bool> g_due;    // the timer went off: the bytes are written by whoever holds the lock next
 __thread bool t_holding;    // this thread holds the lock (a signal handler may land on it)
 
+// Waits until fd takes bytes again: a non-blocking descriptor that is full
+// (a slow terminal whose standard input the program made non-blocking, which
+// shares the file description with standard output).
+void wait_writable(int fd) {
+    struct pollfd p = {fd, POLLOUT, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {}
+}
+
+bool full(ssize_t k, int e) { return k < 0 && (e == EAGAIN || e == EWOULDBLOCK); }
+
 // With the lock held: writes out the buffer. After an error output is dropped.
 // Each write and the count of what it wrote are one step for the ending
 // signals, which are held off meanwhile: a run ended in the middle writes
@@ -53,6 +64,10 @@ int drain() {
         if (k > 0) g_sent += (size_t)k;
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
         if (k < 0 && e == EINTR) continue;
+        if (full(k, e)) {
+            wait_writable(1);
+            continue;
+        }
         if (k <= 0) g_err = k < 0 ? -e : -EIO;
     }
     g_len = 0;
@@ -167,6 +182,10 @@ int64_t put_direct(const char* p, size_t n) {
     for (size_t done = 0; done < n;) {
         ssize_t k = write(1, p + done, n - done);
         if (k < 0 && errno == EINTR) continue;
+        if (full(k, errno)) {
+            wait_writable(1);
+            continue;
+        }
         if (k < 0 && errno == EFAULT) return -EFAULT;
         if (k <= 0) return g_err = k < 0 ? -errno : -EIO;
         done += (size_t)k;
@@ -186,6 +205,14 @@ bool put_guest_locked(const char* p, size_t n, int64_t* r) {
 }
 
 }  // namespace
+
+ssize_t write_waiting(int fd, const void* p, size_t n) {
+    for (;;) {
+        ssize_t k = write(fd, p, n);
+        if (!full(k, errno)) return k;
+        wait_writable(fd);
+    }
+}
 
 void out_init() {
     g_direct = isatty(1);

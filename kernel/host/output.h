@@ -10,9 +10,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 
 constexpr int OUT_DELAY_MS = 50;
 
+// One write(2) to fd that, should fd be non-blocking and full, waits for it
+// to take bytes (poll) and tries again: standard output and error may share
+// their file description with a standard input the program made non-blocking.
+ssize_t write_waiting(int fd, const void* p, size_t n);
 // Decides buffered or direct (standard output a terminal or not); takes the
 // timer's signal.
 void out_init();

@@ -39,7 +39,7 @@ __attribute__((noinline)) int64_t write_text_to(int fd, const char* p) {
         size_t n = std::min(len - done, sizeof buf);
         if (guest_read(buf, p + done, n) != 0) return -EFAULT;
         for (size_t at = 0; at < n;) {
-            ssize_t k = write(fd, buf + at, n - at);
+            ssize_t k = write_waiting(fd, buf + at, n - at);
             if (k < 0 && errno == EINTR) continue;
             if (k <= 0) return k < 0 ? -errno : -EIO;
             at += (size_t)k;

@@ -4,12 +4,14 @@
 // failure (a null NFILE for 7387). A failed call leaves the disk as it was; a
 // call that succeeds has reached the disk (fsync/fdatasync) before it returns.
 #include "core/guestmem.h"
+#include "core/lifetime.h"
 #include "host/root.h"
 #include "core/service.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -262,43 +263,86 @@ Errno sys_readfile(GuestStr path, Bits buf, uint64_t size, Bits offset) {
     return r;
 }
 
+// The bytes [off, off + n) of fd copied to `to` from to_off: 0 or -errno.
+int copy_range(int from, uint64_t off, int to, uint64_t to_off, uint64_t n) {
+    loff_t a = (loff_t)off, b = (loff_t)to_off;
+    while (n) {
+        ssize_t k = copy_file_range(from, &a, to, &b, std::min<uint64_t>(n, 1 << 30), 0);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS)) break;
+        if (k <= 0) return k < 0 ? -errno : -EIO;
+        n -= (uint64_t)k;
+    }
+    std::vector<char> buf(n ? std::min<uint64_t>(n, 1 << 16) : 0);  // by hand where the host cannot copy
+    while (n) {
+        int64_t k = pread_all(from, buf.data(), std::min<uint64_t>(n, buf.size()), (uint64_t)a);
+        if (k <= 0) return k < 0 ? (int)k : -EIO;
+        if (int e = pwrite_all(to, buf.data(), (uint64_t)k, (uint64_t)b)) return e;
+        a += k, b += k, n -= (uint64_t)k;
+    }
+    return 0;
+}
+
+// The bytes [off, off + n) of fd kept aside in an unlinked file of their own
+// (beside the root folder's files, else in memory): its descriptor, or -errno.
+int keep_aside(int fd, uint64_t off, uint64_t n) {
+    int t = openat(root_dirfd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (t < 0) t = memfd_create("norvane-write", MFD_CLOEXEC);
+    if (t < 0) return -errno;
+    if (int e = copy_range(fd, off, t, 0, n)) {
+        close(t);
+        return e;
+    }
+    return t;
+}
+
+// Whether the program's n bytes at p can all be read (one byte a page).
+bool guest_readable(const char* p, uint64_t n) {
+    if (!n) return true;
+    if ((uint64_t)p + n < (uint64_t)p) return false;
+    return guest_access([=] {
+        volatile char c;
+        for (uint64_t at = 0; at < n; at = (at | 4095) + 1) c = p[at];
+        c = p[n - 1];
+        (void)c;
+        return 0;
+    }) == 0;
+}
+
 // 7424: size bytes from the caller's buffer into the file at offset (a gap
 // after the old end reads as zeros); the result is size. The file must exist.
-// On failure the covered bytes and the old length are put back.
+// The write is whole or the file is as it was: on failure the covered bytes
+// and the old length are put back, and the ending signals (SIGTERM, SIGINT,
+// SIGHUP) wait for the call to finish either way.
 Errno sys_writefile(GuestStr path, GuestPtr<const char> buf, uint64_t size, Bits offset) {
     uint64_t off = offset.v;
     if (off > (uint64_t)INT64_MAX || size > (uint64_t)INT64_MAX - off) return -EFBIG;
     // The data first: a bad buffer fails before the file is touched.
-    std::unique_ptr<char, decltype(&free)> data((char*)malloc(size ? size : 1), free);
-    if (!data) return -ENOMEM;
-    if (guest_read(data.get(), buf.p, size)) return -EFAULT;
+    if (!guest_readable(buf.p, size)) return -EFAULT;
     struct stat st;
     int fd = open_regular(path.p, O_RDWR, &st);
     if (fd < 0 || size == 0) {
         if (fd >= 0) close(fd);
         return fd < 0 ? fd : 0;
     }
+    EndingHeld whole;
     uint64_t old_size = (uint64_t)st.st_size, end = off + size;
-    std::vector<char> old;  // the bytes the write covers
-    if (off < old_size) {
-        old.resize(std::min(end, old_size) - off);
-        int64_t k = pread_all(fd, old.data(), old.size(), off);
-        if (k != (int64_t)old.size()) {
-            close(fd);
-            return k < 0 ? k : -EIO;
-        }
-    }
-    int r = 0;
+    uint64_t covered = off < old_size ? std::min(end, old_size) - off : 0;
+    int old = covered ? keep_aside(fd, off, covered) : -1;  // the bytes the write covers
+    int r = covered && old < 0 ? old : 0;
     // New blocks are reserved first: a full disk fails here, before any byte changes.
-    if (end > old_size && fallocate(fd, 0, (off_t)old_size, (off_t)(end - old_size)) != 0 && errno != EOPNOTSUPP)
+    if (r == 0 && end > old_size && fallocate(fd, 0, (off_t)old_size, (off_t)(end - old_size)) != 0 &&
+        errno != EOPNOTSUPP)
         r = -errno;
-    if (r == 0) r = pwrite_all(fd, data.get(), size, off);
+    // Straight from the program's memory: the host checks every byte it reads.
+    if (r == 0) r = pwrite_all(fd, buf.p, size, off);
     if (r == 0 && fdatasync(fd) != 0) r = -errno;
-    if (r != 0) {
-        if (!old.empty()) pwrite_all(fd, old.data(), old.size(), off);
+    if (r != 0 && !(covered && old < 0)) {
+        if (covered) copy_range(old, 0, fd, off, covered);
         if (end > old_size) (void)!ftruncate(fd, (off_t)old_size);
         fdatasync(fd);
     }
+    if (old >= 0) close(old);
     close(fd);
     return r ? r : (int64_t)size;
 }

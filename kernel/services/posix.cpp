@@ -3,13 +3,13 @@
 // program's own descriptors and inside the Norvane root folder.
 #include "core/image.h"
 #include "host/root.h"
+#include "core/guestmap.h"
 #include "core/guestmem.h"
 #include "core/lifetime.h"
 #include "core/service.h"
 #include "host/output.h"
 
 #include <fcntl.h>
-#include <link.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -276,80 +276,52 @@ Errno sys_poll(GuestPtr<struct pollfd> list, uint64_t nfds, int timeout) {
 }
 
 // --- memory ----------------------------------------------------------------
-// Real mappings of the host. A fixed placement may not cover the image or
-// norvane-run's own code and data, and norvane-run's own pages cannot be
-// unmapped, protected or moved: EINVAL.
+// Real mappings of the host. The program may unmap, protect and move only its
+// own mappings (core/guestmap.h) and places where nothing is mapped; a fixed
+// placement may not cover the image either: EINVAL. norvane-run's own pages
+// (its code and data, stacks, signal stacks, buffers) stay as they are.
 
-struct Range {
-    uint64_t lo, hi;
-};
-std::vector<Range> g_self;  // filled once, then only read
-std::once_flag g_self_once;
-
-int add_object(struct dl_phdr_info* info, size_t, void*) {
-    for (int i = 0; i < info->dlpi_phnum; i++) {
-        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-        if (ph.p_type != PT_LOAD) continue;
-        uint64_t lo = (info->dlpi_addr + ph.p_vaddr) & ~(uint64_t)4095;
-        uint64_t hi = (info->dlpi_addr + ph.p_vaddr + ph.p_memsz + 4095) & ~(uint64_t)4095;
-        g_self.push_back({lo, hi});
-    }
-    return 0;
+bool over_image(uint64_t addr, uint64_t len) {
+    uint64_t end;
+    return __builtin_add_overflow(addr, len, &end) || (addr < g_image.hi && end > g_image.lo);
 }
 
-// norvane-run's start-up stack (its arguments and environment live there),
-// heap and the kernel's pages, from /proc/self/maps.
-void add_special_mappings() {
-    FILE* f = fopen("/proc/self/maps", "re");
-    if (!f) return;
-    char line[512];
-    while (fgets(line, sizeof line, f)) {
-        unsigned long lo, hi;
-        if (sscanf(line, "%lx-%lx", &lo, &hi) == 2 &&
-            (strstr(line, "[stack]") || strstr(line, "[heap]") || strstr(line, "[vdso]") || strstr(line, "[vvar]")))
-            g_self.push_back({lo, hi});
-    }
-    fclose(f);
-}
-
-bool overlaps(uint64_t addr, uint64_t len, bool with_image) {
-    std::call_once(g_self_once, [] {
-        dl_iterate_phdr(add_object, nullptr);
-        add_special_mappings();
-    });
-    uint64_t lo = addr & ~(uint64_t)4095, hi;
-    if (__builtin_add_overflow(addr, len, &hi) || hi > ~(uint64_t)4095) return true;
-    hi = (hi + 4095) & ~(uint64_t)4095;
-    if (with_image && lo < g_image.hi && hi > g_image.lo) return true;
-    for (const Range& r : g_self)
-        if (lo < r.hi && hi > r.lo) return true;
-    return false;
+// A mapping made for the program is recorded as its own; one that cannot be
+// recorded (no memory left) is not kept.
+int64_t record(void* p, uint64_t len) {
+    if (p == MAP_FAILED) return -errno;
+    if (guest_map_add((uint64_t)p, len)) return (int64_t)p;
+    munmap(p, len);
+    return -ENOMEM;
 }
 
 Address sys_mmap(Bits addr, uint64_t len, Bits prot, Bits flags_arg, int fd, Bits offset) {
     int flags = (int)flags_arg.v;
     if (!(flags & MAP_ANONYMOUS) && !guest_fd_ok(fd)) return -EBADF;
-    if ((flags & MAP_FIXED) && overlaps(addr.v, len, true)) return -EINVAL;
-    void* p = mmap((void*)addr.v, len, (int)prot.v, flags, fd, (off_t)offset.v);
-    return p == MAP_FAILED ? -errno : (int64_t)p;
+    if ((flags & MAP_FIXED) && (over_image(addr.v, len) || !guest_map_may_change(addr.v, len))) return -EINVAL;
+    return record(mmap((void*)addr.v, len, (int)prot.v, flags, fd, (off_t)offset.v), len);
 }
 
 Errno sys_munmap(Bits addr, uint64_t len) {
-    if (overlaps(addr.v, len, false)) return -EINVAL;
-    return result(munmap((void*)addr.v, len));
+    if (!guest_map_may_change(addr.v, len)) return -EINVAL;
+    if (munmap((void*)addr.v, len) != 0) return -errno;
+    guest_map_remove(addr.v, len);
+    return 0;
 }
 
 Errno sys_mprotect(Bits addr, uint64_t len, Bits prot) {
-    if (overlaps(addr.v, len, false)) return -EINVAL;
+    if (!guest_map_may_change(addr.v, len)) return -EINVAL;
     return result(mprotect((void*)addr.v, len, (int)prot.v));
 }
 
 Address sys_mremap(Bits addr, uint64_t old_len, uint64_t new_len, Bits flags_arg, Bits new_addr) {
     int flags = (int)flags_arg.v;
-    if (overlaps(addr.v, old_len, false)) return -EINVAL;
-    if ((flags & MREMAP_FIXED) && overlaps(new_addr.v, new_len, true)) return -EINVAL;
+    if (!guest_map_may_change(addr.v, old_len)) return -EINVAL;
+    if ((flags & MREMAP_FIXED) && (over_image(new_addr.v, new_len) || !guest_map_may_change(new_addr.v, new_len)))
+        return -EINVAL;
     void* p = mremap((void*)addr.v, old_len, new_len, flags, (void*)new_addr.v);
-    return p == MAP_FAILED ? -errno : (int64_t)p;
+    if (p != MAP_FAILED && !(flags & MREMAP_DONTUNMAP)) guest_map_remove(addr.v, old_len);
+    return record(p, new_len);
 }
 
 Errno sys_mincore(Bits addr, uint64_t len, Bits vec) {

@@ -4,6 +4,7 @@
 // sleep, messages and memory mapping.
 #include "core/confine.h"
 #include "core/gate.h"
+#include "core/guestmap.h"
 #include "core/guestmem.h"
 #include "core/image.h"
 #include "core/lifetime.h"
@@ -23,6 +24,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -54,15 +56,30 @@ volatile int* g_released;
 std::atomic<pid_t> g_last_child{0};  // the latest fork's child, 0: none (fork may come from any thread)
 // This norvane-run's first process: the run is it and its descendants.
 pid_t g_top;
-// Processes started by 7439/7450, reaped once they end. Locked: a window's
-// message processor may call from another thread.
+// Processes started by 7439/7450, still running as far as is known. Locked: a
+// window's message processor may call from another thread.
 std::set<pid_t> g_started;
 std::mutex g_started_lock;
+// Held across each fork of a service: a start's pipe for its exec's result
+// must not reach another child (whose copy would keep the pipe open).
+std::mutex g_fork_lock;
 
 // Texts that 7391 and 7434 write, and argument limits of 7390/7450.
 constexpr size_t INFO_MAX = 128;   // bytes with the terminating zero
 constexpr size_t ARGS_MAX = 4096;  // strings in a vector
 constexpr size_t ARG_MAX_LEN = 128 * 1024;
+// Bytes of pointers and texts that the host's exec allows on the new stack
+// (as Linux counts them): a quarter of the stack cap, at most 6 MiB, at
+// least 128 KiB. Our own options and environment take their part of it.
+uint64_t exec_room() {
+    struct rlimit rl;
+    uint64_t stack = getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY ? rl.rlim_cur : UINT64_MAX;
+    uint64_t room = std::max<uint64_t>(std::min<uint64_t>(stack / 4, 6 << 20), 128 << 10);
+    uint64_t own = 4096;  // the options added per image: descriptors' names, --argv0, --screenshot's name
+    for (const std::vector<std::string>& v : {confine_exec_options(), host_environment()})
+        for (const std::string& t : v) own += t.size() + 1 + sizeof(char*);
+    return room > own ? room - own : 0;
+}
 
 // The caller polls again at once on 0: each poll waits up to 100 ms for the
 // release instead of spinning. A process whose host ended before releasing it
@@ -76,6 +93,7 @@ Value sys_waitready() {
 
 Errno sys_fork() {
     out_flush();
+    std::unique_lock<std::mutex> hold(g_fork_lock);
     pid_t pid = fork();
     if (pid < 0) return -errno;
     if (pid > 0) g_last_child = pid;
@@ -87,6 +105,11 @@ Errno sys_fork() {
 // it and ends with its exit status.
 [[noreturn]] void terminal_host() {
     prctl(PR_SET_NAME, "shell.elf");
+    // The one child whose status matters is kept for waitpid when it ends;
+    // it cannot end before the release (short of being killed).
+    struct sigaction keep = {};
+    keep.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &keep, nullptr);
     *g_released = 1;
     syscall(SYS_futex, (int*)g_released, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
     int status = 0;
@@ -96,8 +119,9 @@ Errno sys_fork() {
 }
 
 // The program's null-terminated vector of texts (null: none): 0 or -errno.
-// Without out, only checks it.
-int guest_strings(const char* const* v, std::vector<std::string>* out) {
+// Without out, only checks it and adds to *bytes the room its texts and
+// pointers take on an exec's stack.
+int guest_strings(const char* const* v, std::vector<std::string>* out, uint64_t* bytes = nullptr) {
     if (out) out->clear();
     for (size_t i = 0; v; i++) {
         const char* p;
@@ -107,6 +131,7 @@ int guest_strings(const char* const* v, std::vector<std::string>* out) {
         size_t len;
         if (!out) {
             if (int e = guest_strlen(p, ARG_MAX_LEN, &len)) return e;
+            if (bytes) *bytes += len + 1 + sizeof p;
             continue;
         }
         std::string s;
@@ -211,8 +236,9 @@ Errno sys_execve(GuestStr path_arg, GuestStrv argv_arg, GuestStrv env_arg) {
     // that has just forked, then copies nothing to the heap (each page it
     // writes is a copy-on-write fault).
     size_t len;
-    if (int e = guest_strings(argv_arg.p, nullptr)) return e;
-    if (int e = guest_strings(env_arg.p, nullptr)) return e;
+    uint64_t bytes = 0;
+    if (int e = guest_strings(argv_arg.p, nullptr, &bytes)) return e;
+    if (int e = guest_strings(env_arg.p, nullptr, &bytes)) return e;
     if (int e = guest_strlen(path, PATH_MAX, &len)) return e;
     const char* arg0 = nullptr;
     if (guest_text_is(path, NAPI_SHELL_PATH) && argv_arg.p && guest_read(&arg0, argv_arg.p, sizeof arg0) == 0 &&
@@ -220,6 +246,7 @@ Errno sys_execve(GuestStr path_arg, GuestStrv argv_arg, GuestStrv env_arg) {
         if (g_last_child <= 0) return -ECHILD;  // no process to host: the caller runs on
         terminal_host();
     }
+    if (bytes > exec_room()) return -E2BIG;  // before anything is copied
     std::vector<std::string> argv, env;
     if (int e = guest_strings(argv_arg.p, &argv)) return e;
     if (int e = guest_strings(env_arg.p, &env)) return e;
@@ -241,8 +268,15 @@ void own_screenshots(std::vector<std::string>& args) {
     }
 }
 
+// The new process's id once its exec has succeeded; an exec that fails is the
+// caller's error (its errno comes back through a pipe that a successful exec
+// closes), and so are arguments that would not fit, found before they are copied.
 int64_t start_image(const char* path, const char* const* guest_argv) {
     std::vector<std::string> argv;
+    uint64_t bytes = 0;
+    if (int e = guest_strings(guest_argv, nullptr, &bytes)) return e;
+    for (const std::string& t : current_program_environment()) bytes += t.size() + 1 + sizeof(char*);
+    if (bytes > exec_room()) return -E2BIG;
     if (int e = guest_strings(guest_argv, &argv)) return e;
     int fd = open_image(path);
     if (fd < 0) return fd;
@@ -254,21 +288,39 @@ int64_t start_image(const char* path, const char* const* guest_argv) {
     if (argv.empty()) argv.push_back(path);
     std::vector<std::string> args = image_command(fd, env_fd, argv), host = host_environment();
     std::vector<char*> ev = pointers(host);
+    int result[2];
+    if (pipe2(result, O_CLOEXEC) != 0) {
+        int e = errno;
+        close(fd);
+        close(env_fd);
+        return -e;
+    }
     out_flush();
+    std::unique_lock<std::mutex> hold(g_fork_lock);
     pid_t pid = fork();
     if (pid == 0) {
         own_screenshots(args);
         std::vector<char*> av = pointers(args);
         fcntl(fd, F_SETFD, 0);
-        int e = exec_unblocked("/proc/self/exe", av.data(), ev.data());
-        say("cannot start %s: %s", path, strerror(-e));
+        int e = -exec_unblocked("/proc/self/exe", av.data(), ev.data());
+        (void)!write(result[1], &e, sizeof e);
         _exit(127);
     }
     int e = errno;
+    close(result[1]);
+    hold.unlock();
     close(fd);
     close(env_fd);
-    if (pid < 0) return -e;
-    std::lock_guard<std::mutex> hold(g_started_lock);
+    if (pid < 0) {
+        close(result[0]);
+        return -e;
+    }
+    int failed = 0;
+    ssize_t k;
+    while ((k = read(result[0], &failed, sizeof failed)) < 0 && errno == EINTR) {}
+    close(result[0]);
+    if (k == (ssize_t)sizeof failed) return -failed;  // the child has ended; it is collected by the host
+    std::lock_guard<std::mutex> started(g_started_lock);
     g_started.insert(pid);
     return pid;
 }
@@ -276,6 +328,7 @@ int64_t start_image(const char* path, const char* const* guest_argv) {
 Errno sys_runargs(GuestStr path, GuestStrv argv) { return start_image(path.p, argv.p); }
 Errno sys_run(GuestStr path) { return start_image(path.p, nullptr); }
 
+// Forgets started processes that have ended (the host collects them).
 void reap_started() {
     std::lock_guard<std::mutex> hold(g_started_lock);
     for (auto it = g_started.begin(); it != g_started.end();)
@@ -524,7 +577,7 @@ Value sys_broken(GuestStr text) {
 Errno sys_sendappmessage(GuestStr title, GuestStr text) {
     std::string m = message_text(title) + ": " + message_text(text) + "\n";
     out_flush();
-    return write(2, m.data(), m.size()) < 0 ? -errno : 0;
+    return write_waiting(2, m.data(), m.size()) < 0 ? -errno : 0;
 }
 
 Errno sys_sleep(uint64_t ms) {
@@ -548,7 +601,9 @@ Value sys_mapmemory(Bits at, uint64_t size, Bits flags) {
         if (p != MAP_FAILED) munmap(p, size);
         return 0;
     }
-    return (int64_t)p;
+    if (guest_map_add((uint64_t)p, size)) return (int64_t)p;
+    munmap(p, size);
+    return 0;
 }
 
 Value sys_exit(int status) {
@@ -589,6 +644,13 @@ void process_init() {
     if (p == MAP_FAILED) die("cannot allocate shared memory");
     g_released = (volatile int*)p;
     g_top = getpid();
+    // Children are collected by the host as they end: none stays behind as a
+    // zombie counted against --procs. The terminal's stand-in keeps its one
+    // child's status (terminal_host).
+    struct sigaction collect = {};
+    collect.sa_handler = SIG_DFL;
+    collect.sa_flags = SA_NOCLDWAIT;
+    sigaction(SIGCHLD, &collect, nullptr);
     // Named after its image, in the task list as in ps: an image given by
     // descriptor (another image started by the program) by its file's name.
     std::string path = g_image.path;
