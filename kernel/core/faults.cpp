@@ -57,7 +57,7 @@ void on_fault(int sig, siginfo_t* si, void* ctx) {
         n = snprintf(msg, sizeof msg, "norvane-run: %s: %s at address 0x%lx in %s (pc 0x%lx)\n", g_image.path, what,
                      (unsigned long)addr, code_place(pc, w, sizeof w), (unsigned long)pc);
     out_flush_final();  // what the program printed before it crashed
-    (void)!write(2, msg, (size_t)n);
+    (void)!write_waiting(2, msg, (size_t)n);
     end_process_now(128 + sig);
 }
 
