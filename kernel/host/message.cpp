@@ -7,21 +7,21 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 
 namespace {
 
+// Formatted on the stack, cut at 8 KiB: a message must not need memory that
+// a program may have used up.
 void vsay(const char* fmt, va_list ap) {
-    va_list again;
-    va_copy(again, ap);
-    int n = vsnprintf(nullptr, 0, fmt, again);
-    va_end(again);
-    std::string line = "norvane-run: ";
-    size_t at = line.size();
-    line.resize(at + (n > 0 ? (size_t)n : 0) + 1);
-    vsnprintf(&line[at], line.size() - at, fmt, ap);
-    line.back() = '\n';
-    (void)!write_waiting(2, line.data(), line.size());
+    char line[8192];
+    static const char who[] = "norvane-run: ";
+    memcpy(line, who, sizeof who - 1);
+    size_t at = sizeof who - 1, room = sizeof line - at - 1;  // one byte for the newline
+    int n = vsnprintf(line + at, room, fmt, ap);
+    at += n < 0 ? 0 : (size_t)n < room ? (size_t)n : room - 1;
+    line[at++] = '\n';
+    (void)!write_waiting(2, line, at);
 }
 
 }  // namespace

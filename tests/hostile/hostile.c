@@ -1,8 +1,9 @@
 /* A program that pushes norvane-run as a careless or hostile one would, for
  * hostile_test.py. Modes (argv[1]):
  *   collect  starts 300 short processes one after another (fork, then start)
- *   memory   uses up its memory, then asks for the task list and starts an
- *            image with 1500 pointers to one 100 KiB text
+ *   memory   uses up its memory, then asks for the task list, makes an
+ *            unknown call and starts an image with 1500 pointers to one
+ *            100 KiB text
  *   args     starts and execs with 4 MiB of arguments
  *   read     reads lines with napi_Input in two processes (a fork) until the
  *            end of input, each printing "<who> <line>"
@@ -73,6 +74,7 @@ static int memory(void) {
         while (napi_MapMemory(0, size, 0)) {}
     uint64_t n = napi_GetTaskList(tasks, 64);
     napi_Printf("tasks %s\n", n == (uint64_t)-ENOMEM || (n >= 2 && n < 64) ? "answered" : "wrong");
+    enter_syscall(4321, 0, 0, 0, 0, 0, 0); /* reported without memory to spare */
     int64_t r = (int64_t)napi_RunArgs(SELF, many);
     napi_Printf("start %s\n", r == -E2BIG || r == -ENOMEM ? "refused" : "wrong");
     return 0;

@@ -33,11 +33,12 @@ def case_collect():
 
 
 def case_memory():
-    """Out of memory under --mem 128M: the task list and a start with 150 MB
-    of arguments are answered, norvane-run goes on."""
+    """Out of memory under --mem 128M: the task list, an unknown call's report
+    and a start with 150 MB of arguments are answered, norvane-run goes on."""
     r = run('memory', opts=('--mem', '128M'))
     check('memory: answered', r.stdout == b'tasks answered\nstart refused\n' and r.returncode == 0,
           '%d %r %r' % (r.returncode, r.stdout, r.stderr[-300:]))
+    check('memory: reported', b'unknown system call 4321 ' in r.stderr, repr(r.stderr[-300:]))
 
 
 def case_args():
