@@ -11,6 +11,7 @@
 //   memory, mounts, namespaces, kernel keys, BPF, ...), by number, not by address;
 // - capabilities dropped; caps on memory, processes, descriptors and CPU time.
 #include "core/confine.h"
+#include "core/broker.h"
 #include "core/options.h"
 #include "host/message.h"
 #include "host/root.h"
@@ -159,6 +160,94 @@ int inherited_fd(const char* path) {
 
 namespace {
 
+// --- what the kernel offers ----------------------------------------------------
+
+// Landlock's ABI, 0 without Landlock. NORVANE_TEST_LANDLOCK_ABI=N, a testing
+// switch, makes norvane-run act as on a kernel whose ABI is at most N.
+int landlock_abi() {
+    long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1 /* version */);
+    if (abi < 0) abi = 0;
+    if (const char* t = getenv("NORVANE_TEST_LANDLOCK_ABI")) {
+        uint64_t v;
+        if (!parse_count(t, &v)) die("bad NORVANE_TEST_LANDLOCK_ABI=%s (a testing switch: a Landlock ABI number)", t);
+        abi = std::min<long>(abi, (long)v);
+    }
+    return (int)abi;
+}
+
+// NORVANE_TEST_NO_USERNS=1, a testing switch: act as on a kernel that gives a
+// user other than root no user namespace (Ubuntu 24.04 by default).
+bool test_no_userns() {
+    const char* t = getenv("NORVANE_TEST_NO_USERNS");
+    return t && *t && strcmp(t, "0") != 0;
+}
+
+// Whether a user other than root gets a user namespace in which it may mount:
+// tried in a child, which ends at once.
+bool userns_for_users() {
+    if (test_no_userns()) return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (getuid() == 0 && setresgid(65534, 65534, 65534) == 0) (void)!setresuid(65534, 65534, 65534);
+        _exit(unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+                      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Guarantees that some kernels cannot give, by the name --allow-weaker takes.
+struct Weaker {
+    const char* name;
+    const char* what;
+};
+const Weaker WEAKER[] = {
+    {"proc",
+     "other processes' /proc files (command lines, network tables) stay readable: needs a fresh /proc, which root "
+     "or a PID namespace gives"},
+    {"truncate", "files outside the root folder can be truncated: needs Landlock ABI 3 (Linux 6.2) or user namespaces"},
+    {"metadata",
+     "the mode, owner, times and attributes of the user's files outside the root folder can be changed: needs user "
+     "namespaces"},
+};
+std::string g_allow_weaker;  // --allow-weaker NAMES (else NORVANE_RUN_ALLOW_WEAKER): names or "all"
+
+bool weaker_allowed(const char* name) {
+    std::string list = g_allow_weaker;
+    if (list.empty())
+        if (const char* e = getenv("NORVANE_RUN_ALLOW_WEAKER")) list = e;
+    list = "," + list + ",";
+    return list.find(",all,") != std::string::npos || list.find("," + std::string(name) + ",") != std::string::npos;
+}
+
+void check_weaker_names(const char* list, const char* where) {
+    std::string l = list;
+    for (size_t at = 0; at <= l.size();) {
+        size_t end = l.find(',', at);
+        if (end == std::string::npos) end = l.size();
+        std::string n = l.substr(at, end - at);
+        bool known = n == "all" || n.empty();
+        for (const Weaker& w : WEAKER) known = known || n == w.name;
+        if (!known) die("bad %s %s: unknown guarantee %s (proc, truncate, metadata or all)", where, list, n.c_str());
+        at = end + 1;
+    }
+}
+
+// A guarantee this kernel cannot give: one line, and the run goes on only if
+// the user allowed it.
+void weaker(const char* name) {
+    for (const Weaker& w : WEAKER) {
+        if (strcmp(w.name, name)) continue;
+        if (!weaker_allowed(name))
+            die("cannot confine the program as fully on this kernel: %s (--allow-weaker %s, or "
+                "NORVANE_RUN_ALLOW_WEAKER=%s, runs it so)",
+                w.what, name, name);
+        say("warning: weaker confinement (%s): %s", name, w.what);
+    }
+}
+
 // --- the run's caps -----------------------------------------------------------
 
 void set_limit(int which, uint64_t soft, uint64_t hard, const char* what) {
@@ -261,11 +350,17 @@ bool set_mount(const char* path, unsigned flags, uint64_t set, uint64_t clr) {
 }
 
 bool g_private_pts;  // a private pseudo-terminal instance on /dev/pts
+bool g_namespaces;   // the run has its own namespaces (IPC among them without --display)
 
 // Host file systems read-only; `writable` folders (the root folder, the
 // screenshot folder) stay writable without programs, devices or set-user-id.
-void make_mounts(const std::vector<std::string>& writable) {
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) missing("no private mounts");
+// False when the namespace allows no mount at all (a user namespace without
+// capabilities, as Ubuntu's AppArmor makes it): Landlock alone then.
+bool make_mounts(const std::vector<std::string>& writable) {
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        if (getuid() != 0) return false;
+        missing("no private mounts");
+    }
     for (const std::string& w : writable)
         if (mount(w.c_str(), w.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
             missing("cannot bind the root folder");
@@ -277,13 +372,39 @@ void make_mounts(const std::vector<std::string>& writable) {
     // The run's own terminals: the user's other terminals are not in this instance.
     g_private_pts =
         mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC, "newinstance,ptmxmode=0666,mode=0620") == 0;
+    return true;
 }
 
-void enter_namespaces(bool display, uid_t uid) {
-    int ns = CLONE_NEWNS | (display ? 0 : CLONE_NEWIPC);
+// A /proc of the run's own: a process of another Landlock domain (every host
+// process) is invisible in it, since the run may not trace it; and only the
+// processes' folders are there (no slabinfo, timer_list, vmallocinfo, ...).
+// Mounting one needs a capability over the PID namespace: root, or a run in
+// a PID namespace of its own.
+// Its group that sees every process (gid=) is one nobody in the run has.
+bool fresh_proc() {
+    gid_t groups[256];
+    int n = getgroups(256, groups);
+    gid_t seer = 2147483646;
+    while (seer == getgid() || seer == getegid() || std::find(groups, groups + std::max(n, 0), seer) != groups + std::max(n, 0))
+        seer--;
+    std::string opts = "hidepid=invisible,subset=pid,gid=" + std::to_string(seer);
+    return mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, opts.c_str()) == 0;
+}
+
+// The run's namespaces: mount, network (no --display: /proc/self/net shows
+// none of the host's sockets), System V IPC (no --display). A user other than
+// root needs a user namespace for them: false when the kernel gives none.
+bool enter_namespaces(bool display, uid_t uid) {
+    int ns = CLONE_NEWNS | (display ? 0 : CLONE_NEWIPC | CLONE_NEWNET);
     gid_t gid = getgid();
-    if (uid != 0) {
-        if (unshare(CLONE_NEWUSER | ns) != 0) missing("no user namespace for this user");
+    // Already in a user namespace of the run's with its capabilities (made
+    // by norvane-run's parent, with a PID namespace): no new one, so that
+    // the PID namespace's /proc can be mounted.
+    struct __user_cap_header_struct h = {_LINUX_CAPABILITY_VERSION_3, 0};
+    struct __user_cap_data_struct d[2] = {};
+    bool admin = syscall(SYS_capget, &h, d) == 0 && (d[0].effective >> CAP_SYS_ADMIN & 1);
+    if (uid != 0 && !admin) {
+        if (test_no_userns() || unshare(CLONE_NEWUSER | ns) != 0) return false;
         char map[64];
         snprintf(map, sizeof map, "%u %u 1\n", (unsigned)uid, (unsigned)uid);
         bool ok = write_file("/proc/self/uid_map", map);
@@ -293,14 +414,49 @@ void enter_namespaces(bool display, uid_t uid) {
     } else if (unshare(ns) != 0) {
         missing("no mount namespace");
     }
+    return true;
+}
+
+// Without a user namespace RLIMIT_NPROC counts every process of the user on
+// the machine: the run may make `procs` more than the user has now.
+uint64_t user_processes() {
+    uint64_t n = 0;
+    int folder = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return 0;
+    char ents[4096];
+    long got;
+    uid_t me = getuid();
+    while ((got = syscall(SYS_getdents64, folder, ents, sizeof ents)) > 0)
+        for (long at = 0; at < got;) {
+            const struct dirent64* e = (const struct dirent64*)(ents + at);
+            at += e->d_reclen;
+            struct stat st;
+            if (e->d_name[0] >= '1' && e->d_name[0] <= '9' && fstatat(folder, e->d_name, &st, 0) == 0 &&
+                st.st_uid == me) {
+                char task[300];
+                snprintf(task, sizeof task, "/proc/%s/task", e->d_name);
+                int t = open(task, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (t < 0) continue;
+                char tents[4096];
+                long tgot;
+                while ((tgot = syscall(SYS_getdents64, t, tents, sizeof tents)) > 0)
+                    for (long k = 0; k < tgot;) {
+                        const struct dirent64* te = (const struct dirent64*)(tents + k);
+                        k += te->d_reclen;
+                        n += te->d_name[0] != '.';
+                    }
+                close(t);
+            }
+        }
+    close(folder);
+    return n;
 }
 
 // Root keeps only what its file calls inside the root folder need; another
 // user keeps nothing of its namespace's capabilities.
 void drop_capabilities(uid_t uid) {
-    uint64_t keep = uid == 0
-                        ? (1ULL << CAP_CHOWN) | (1ULL << CAP_DAC_OVERRIDE) | (1ULL << CAP_FOWNER) | (1ULL << CAP_FSETID)
-                        : 0;
+    // Not CAP_FSETID: writing to a set-user-id file clears the bit.
+    uint64_t keep = uid == 0 ? (1ULL << CAP_CHOWN) | (1ULL << CAP_DAC_OVERRIDE) | (1ULL << CAP_FOWNER) : 0;
     for (int c = 0; c <= 63; c++)
         if (!(keep >> c & 1) && prctl(PR_CAPBSET_DROP, c, 0, 0, 0) != 0 && errno == EINVAL) break;
     prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
@@ -327,7 +483,7 @@ constexpr uint64_t FS_EXECUTE = 1 << 0, FS_WRITE = 1 << 1, FS_READ = 1 << 2, FS_
 constexpr uint64_t FILE_RIGHTS = FS_EXECUTE | FS_WRITE | FS_READ | FS_TRUNCATE | FS_IOCTL_DEV;
 constexpr uint64_t NET_BIND_TCP = 1, NET_CONNECT_TCP = 2;
 constexpr uint64_t SCOPE_ABSTRACT_UNIX = 1, SCOPE_SIGNAL = 2;
-constexpr int NEEDED_ABI = 6;  // signal and abstract-socket scoping (Linux 6.12)
+constexpr int SCOPE_ABI = 6;  // signal and abstract-socket scoping (Linux 6.12)
 
 struct Ruleset {
     int fd = -1;
@@ -412,20 +568,15 @@ std::string interpreter_of(const std::string& file) {
     return out;
 }
 
-void landlock(const std::string& root, const std::string& shots) {
-    long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1 /* version */);
-    if (abi < 0)
-        missing("Landlock is not available in this kernel (Linux 5.13 or later, enabled as a security module)");
-    if (abi < NEEDED_ABI) {
-        char m[160];
-        snprintf(m, sizeof m, "Landlock ABI %d is needed (signal and socket scoping, Linux 6.12); this kernel has %ld",
-                 NEEDED_ABI, abi);
-        missing(m);
-    }
+void landlock(const std::string& root, const std::string& shots, int abi) {
     Ruleset rs;
-    rs.handled = ((1ULL << 13) - 1) | FS_REFER | FS_TRUNCATE | (abi >= 5 ? FS_IOCTL_DEV : 0);
-    RulesetAttr attr = {rs.handled, NET_BIND_TCP | NET_CONNECT_TCP,
-                        SCOPE_SIGNAL | (g_opt.display ? 0 : SCOPE_ABSTRACT_UNIX)};
+    // The rights this ABI knows; what an older one lacks is held by the call
+    // filter or the namespaces (see the table in README.md). ABI 1 refuses
+    // every move or link between folders (no FS_REFER to grant it).
+    rs.handled = ((1ULL << 13) - 1) | (abi >= 2 ? FS_REFER : 0) | (abi >= 3 ? FS_TRUNCATE : 0) |
+                 (abi >= 5 ? FS_IOCTL_DEV : 0);
+    RulesetAttr attr = {rs.handled, abi >= 4 ? NET_BIND_TCP | NET_CONNECT_TCP : 0,
+                        abi >= 6 ? SCOPE_SIGNAL | (g_opt.display ? 0 : SCOPE_ABSTRACT_UNIX) : 0};
     rs.fd = (int)syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0);
     if (rs.fd < 0) missing("cannot make a Landlock rule set");
 
@@ -495,7 +646,8 @@ const int DENIED[] = {
     SYS_name_to_handle_at, SYS_fanotify_init, SYS_vhangup, SYS_uselib, 425 /* io_uring_setup */,
     426 /* io_uring_enter */, 427 /* io_uring_register */, SYS_setrlimit, SYS_lookup_dcookie, SYS_nfsservctl,
     SYS__sysctl, SYS_create_module, SYS_get_kernel_syms, SYS_query_module, SYS_mknod, SYS_mknodat,
-    SYS_migrate_pages, SYS_move_pages,
+    SYS_migrate_pages, SYS_move_pages, SYS_inotify_init, SYS_inotify_init1, SYS_inotify_add_watch,
+    SYS_fanotify_mark,
 };
 // clang-format on
 
@@ -514,11 +666,13 @@ struct Prog {
     }
 };
 
+constexpr unsigned MFD_NOEXEC_SEAL_FLAG = 8;  // memfd_create: not executable, and sealed so (Linux 6.3)
+
 constexpr uint32_t ARG(int i) { return offsetof(struct seccomp_data, args) + 8 * i; }
 
 std::vector<sock_filter> g_call_filter;  // installed with the trap's, just before the program runs
 
-void make_call_filter(bool display) {
+void make_call_filter(bool display, int abi) {
     Prog p;
     p.load(offsetof(struct seccomp_data, arch));
     p.op(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0);
@@ -534,8 +688,9 @@ void make_call_filter(bool display) {
     p.op(BPF_JMP | BPF_JA, 1);
     p.ret(DENY);
     auto S = [](uint16_t c, uint32_t k, uint8_t jt = 0, uint8_t jf = 0) { return sock_filter{c, jt, jf, k}; };
-    const uint32_t NEW_NS =
-        CLONE_NEWNS | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS | CLONE_NEWCGROUP;
+    // New namespaces; and a child of norvane-run's parent, outside the run.
+    const uint32_t NEW_NS = CLONE_NEWNS | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS |
+                            CLONE_NEWCGROUP | CLONE_PARENT;
     p.when(SYS_clone, {S(BPF_LD | BPF_W | BPF_ABS, ARG(0)), S(BPF_JMP | BPF_JSET | BPF_K, NEW_NS, 0, 1),
                        S(BPF_RET | BPF_K, DENY), S(BPF_RET | BPF_K, ALLOW)});
     p.when(SYS_clone3, {S(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS)});  // flags in memory: clone is used instead
@@ -546,17 +701,83 @@ void make_call_filter(bool display) {
     else p.when(SYS_socket, {S(BPF_RET | BPF_K, NO_FAMILY)});
     p.when(SYS_socketpair, {S(BPF_LD | BPF_W | BPF_ABS, ARG(0)), S(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 1),
                             S(BPF_RET | BPF_K, ALLOW), S(BPF_RET | BPF_K, NO_FAMILY)});
-    // Limits may be read, never set.
-    p.when(SYS_prlimit64, {S(BPF_LD | BPF_W | BPF_ABS, ARG(2)), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 3),
-                           S(BPF_LD | BPF_W | BPF_ABS, ARG(2) + 4), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
-                           S(BPF_RET | BPF_K, ALLOW), S(BPF_RET | BPF_K, DENY)});
+    // Limits may be read, never set, and of the calling process only.
+    p.when(SYS_prlimit64, {S(BPF_LD | BPF_W | BPF_ABS, ARG(0)), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 6),
+                           S(BPF_LD | BPF_W | BPF_ABS, ARG(0) + 4), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 4),
+                           S(BPF_LD | BPF_W | BPF_ABS, ARG(2)), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
+                           S(BPF_LD | BPF_W | BPF_ABS, ARG(2) + 4), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+                           S(BPF_RET | BPF_K, DENY), S(BPF_RET | BPF_K, ALLOW)});
     std::vector<sock_filter> io = {S(BPF_LD | BPF_W | BPF_ABS, ARG(1))};
     for (unsigned req : DENIED_IOCTL) {
         io.push_back(S(BPF_JMP | BPF_JEQ | BPF_K, req, 0, 1));
         io.push_back(S(BPF_RET | BPF_K, DENY));
     }
+    if (abi < SCOPE_ABI)  // SIGIO's owner: in memory, where the filter cannot read it
+        for (unsigned req : {0x8901u /* FIOSETOWN */, 0x8902u /* SIOCSPGRP */}) {
+            io.push_back(S(BPF_JMP | BPF_JEQ | BPF_K, req, 0, 1));
+            io.push_back(S(BPF_RET | BPF_K, DENY));
+        }
     io.push_back(S(BPF_RET | BPF_K, ALLOW));
     p.when(SYS_ioctl, io);
+    // Set-user-id and set-group-id bits are never set, on no file: not by a
+    // change of mode, not at creation. (openat2's mode lies in memory: a file
+    // it makes so is empty, and any write to it clears the bits, since no
+    // process of the run has CAP_FSETID.)
+    auto no_setid = [&](int nr, int arg) {
+        p.when(nr, {S(BPF_LD | BPF_W | BPF_ABS, ARG(arg)), S(BPF_JMP | BPF_JSET | BPF_K, S_ISUID | S_ISGID, 0, 1),
+                    S(BPF_RET | BPF_K, DENY), S(BPF_RET | BPF_K, ALLOW)});
+    };
+    for (auto [nr, arg] : {std::pair{SYS_chmod, 1}, {SYS_fchmod, 1}, {SYS_fchmodat, 2}, {452 /* fchmodat2 */, 2},
+                           {SYS_open, 2}, {SYS_openat, 3}, {SYS_creat, 1}, {SYS_mkdir, 1}, {SYS_mkdirat, 2}})
+        no_setid(nr, arg);
+    // Scheduling, priorities and affinity: of the calling process or thread (0) only.
+    auto self_only = [&](int nr, int arg) {
+        p.when(nr, {S(BPF_LD | BPF_W | BPF_ABS, ARG(arg)), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
+                    S(BPF_LD | BPF_W | BPF_ABS, ARG(arg) + 4), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+                    S(BPF_RET | BPF_K, DENY), S(BPF_RET | BPF_K, ALLOW)});
+    };
+    for (int nr : {SYS_sched_setaffinity, SYS_sched_getaffinity, SYS_sched_setscheduler, SYS_sched_getscheduler,
+                   SYS_sched_setparam, SYS_sched_getparam, SYS_sched_setattr, SYS_sched_getattr,
+                   SYS_sched_rr_get_interval})
+        self_only(nr, 0);
+    // setpriority/getpriority: PRIO_PROCESS (0) of 0; ioprio_set/get: IOPRIO_WHO_PROCESS (1) of 0.
+    for (auto [nr, which] : {std::pair{SYS_setpriority, 0u}, {SYS_getpriority, 0u}, {SYS_ioprio_set, 1u},
+                             {SYS_ioprio_get, 1u}})
+        p.when(nr, {S(BPF_LD | BPF_W | BPF_ABS, ARG(0)), S(BPF_JMP | BPF_JEQ | BPF_K, which, 0, 3),
+                    S(BPF_LD | BPF_W | BPF_ABS, ARG(1)), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+                    S(BPF_RET | BPF_K, ALLOW), S(BPF_RET | BPF_K, DENY)});
+    // fcntl: no leases and no folder watches (F_NOTIFY) on any file; without
+    // signal scoping, SIGIO's owner is checked by the broker.
+    std::vector<sock_filter> fc = {S(BPF_LD | BPF_W | BPF_ABS, ARG(1))};
+    for (uint32_t cmd : {(uint32_t)F_SETLEASE, (uint32_t)F_NOTIFY, abi < SCOPE_ABI ? (uint32_t)F_SETOWN_EX : 0u}) {
+        if (!cmd) continue;
+        fc.push_back(S(BPF_JMP | BPF_JEQ | BPF_K, cmd, 0, 1));
+        fc.push_back(S(BPF_RET | BPF_K, DENY));
+    }
+    if (abi < SCOPE_ABI) {
+        fc.push_back(S(BPF_JMP | BPF_JEQ | BPF_K, F_SETOWN, 0, 1));
+        fc.push_back(S(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+    }
+    fc.push_back(S(BPF_RET | BPF_K, ALLOW));
+    p.when(SYS_fcntl, fc);
+    // Signals, without Landlock's scoping: the broker sends them to
+    // processes of the run only.
+    if (abi < SCOPE_ABI)
+        for (int nr : {SYS_kill, SYS_tkill, SYS_tgkill, SYS_rt_sigqueueinfo, SYS_rt_tgsigqueueinfo,
+                       424 /* pidfd_send_signal */})
+            p.when(nr, {S(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF)});
+    // System V IPC and message queues are the host's without a namespace of
+    // the run's own: refused then (--display shares the host's anyway).
+    if (!g_namespaces && !display)
+        for (int nr : {SYS_shmget, SYS_shmat, SYS_shmctl, SYS_shmdt, SYS_semget, SYS_semop, SYS_semctl,
+                       SYS_semtimedop, SYS_msgget, SYS_msgsnd, SYS_msgrcv, SYS_msgctl, SYS_mq_open, SYS_mq_unlink,
+                       SYS_mq_timedsend, SYS_mq_timedreceive, SYS_mq_notify, SYS_mq_getsetattr})
+            p.when(nr, {S(BPF_RET | BPF_K, DENY)});
+    // Memory files only sealed against execution: a program's own ELF in one
+    // would run outside the rule that only norvane-run is executed (Landlock
+    // does not cover these internal files).
+    p.when(SYS_memfd_create, {S(BPF_LD | BPF_W | BPF_ABS, ARG(1)), S(BPF_JMP | BPF_JSET | BPF_K, MFD_NOEXEC_SEAL_FLAG, 0, 1),
+                              S(BPF_RET | BPF_K, ALLOW), S(BPF_RET | BPF_K, DENY)});
     p.ret(ALLOW);
     g_call_filter = p.f;
 }
@@ -596,6 +817,9 @@ bool confine_option(int argc, char** argv, int& i) {
         if (!parse_count(s, &v)) die("bad %s %s (a whole number; 0 for no cap)", o, s);
         if (!strcmp(o, "--files") && v && v < 16) die("bad --files %s (at least 16; 0 for no cap)", s);
         (!strcmp(o, "--procs") ? g_caps.procs : !strcmp(o, "--files") ? g_caps.files : g_caps.cpu) = v;
+    } else if (!strcmp(o, "--allow-weaker")) {
+        g_allow_weaker = value();
+        check_weaker_names(g_allow_weaker.c_str(), "--allow-weaker");
     } else if (!strcmp(o, "--env-fd")) {
         const char* s = value();
         if (!parse_count(s, &v)) die("bad --env-fd %s", s);
@@ -606,7 +830,27 @@ bool confine_option(int argc, char** argv, int& i) {
     return true;
 }
 
+std::string confine_features() {
+    std::string out;
+    int abi = landlock_abi();
+    static const char* const ADDS[] = {"", "files", "+ moves between folders", "+ truncation", "+ TCP",
+                                       "+ device requests", "+ signal and abstract-socket scoping"};
+    if (abi == 0) out += "Landlock: not available\n";
+    else {
+        out += "Landlock: ABI " + std::to_string(abi) + " (";
+        for (int k = 1; k <= std::min(abi, 6); k++) out += std::string(k > 1 ? " " : "") + ADDS[k];
+        out += ")\n";
+    }
+    struct seccomp_notif_sizes sizes;
+    bool notify = syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) == 0;
+    out += std::string("seccomp: filter") + (notify ? ", user notification" : "") + "\n";
+    out += std::string("user namespaces for users other than root: ") + (userns_for_users() ? "yes" : "no") + "\n";
+    if (const char* e = getenv("NORVANE_RUN_ALLOW_WEAKER")) out += std::string("NORVANE_RUN_ALLOW_WEAKER=") + e + "\n";
+    return out;
+}
+
 void confine_start() {
+    if (const char* e = getenv("NORVANE_RUN_ALLOW_WEAKER")) check_weaker_names(e, "NORVANE_RUN_ALLOW_WEAKER");
     if (g_caps.mem == ~0ULL) g_caps.mem = (uint64_t)sysconf(_SC_PHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE);
     // Files named on the command line, opened now for the whole run; another
     // image of the run gets them by descriptor.
@@ -637,13 +881,28 @@ void confine_start() {
     const uid_t uid = getuid();
     if (g_caps.procs && uid == 0 && !pids_cgroup(g_caps.procs))
         die("cannot cap the processes of a run as root: no pids cgroup to use (--procs 0 runs without the cap)");
+    const int abi = landlock_abi();
+    if (abi == 0) missing("Landlock is not available in this kernel (Linux 5.13 or later, enabled as a security module)");
+    // Without signal scoping, the broker decides where a signal may go.
+    if (abi < SCOPE_ABI && !broker_start(getpid()))
+        missing("cannot start the process that checks the run's signals (seccomp user notification, Linux 5.7)");
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
-    enter_namespaces(g_opt.display, uid);
-    if (g_caps.procs && uid != 0) set_limit(RLIMIT_NPROC, g_caps.procs, g_caps.procs, "processes");
+    bool own_mounts = enter_namespaces(g_opt.display, uid);
+    g_namespaces = own_mounts;
+    if (g_caps.procs && uid != 0) {
+        uint64_t n = own_mounts ? g_caps.procs : g_caps.procs + user_processes();
+        set_limit(RLIMIT_NPROC, n, n, "processes");
+    }
     std::vector<std::string> writable = {root};
     if (!shots.empty() && shots != root) writable.push_back(shots);
-    make_mounts(writable);
+    if (own_mounts) own_mounts = make_mounts(writable);
+    // Without mounts of its own (no user namespace) the host's files stay
+    // writable as the user's: Landlock alone keeps the run off them, and
+    // before ABI 3 it does not cover truncation.
+    if (!own_mounts && abi < 3) weaker("truncate");
+    if (!own_mounts) weaker("metadata");
+    if (!own_mounts || !fresh_proc()) weaker("proc");
     root_reopen();
     if (cwd[0]) (void)!chdir(cwd);  // onto the folders bound over it
     // Folders held open from before now lead to the host's writable mounts:
@@ -663,9 +922,9 @@ void confine_start() {
     apply_limits();
     drop_capabilities(uid);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) missing("cannot set no-new-privileges");
-    landlock(root, shots);
+    landlock(root, shots, abi);
     apply_file_limit();
-    make_call_filter(g_opt.display);
+    make_call_filter(g_opt.display, abi);
 }
 
 const std::vector<sock_filter>& confine_call_filter() { return g_call_filter; }
@@ -710,7 +969,7 @@ std::vector<std::string> confine_exec_options() {
         std::string o = g_argv[i];
         bool with_value = o == "--root" || o == "--trace" || o == "--trace-format" || o == "--answer" ||
                           o == "--argv0" || o == "--serial" || o == "--screenshot" || o == "--events" || o == "--mem" ||
-                          o == "--procs" || o == "--files" || o == "--cpu" || o == "--env-fd";
+                          o == "--procs" || o == "--files" || o == "--cpu" || o == "--env-fd" || o == "--allow-weaker";
         if (o == "--trace" || o == "--serial" || o == "--argv0" || o == "--env-fd" || o == "--confined") {
             i += with_value;
             continue;
@@ -750,7 +1009,10 @@ std::vector<std::string> host_environment() {
 }
 
 int environment_fd(const std::vector<std::string>& env) {
-    int fd = (int)syscall(SYS_memfd_create, "norvane-env", 0);
+    // Never executable: the call filter allows no other memory file. Before
+    // Linux 6.3 (no such flag) a nameless file in the root folder instead.
+    int fd = (int)syscall(SYS_memfd_create, "norvane-env", MFD_NOEXEC_SEAL_FLAG);
+    if (fd < 0 && errno == EINVAL) fd = openat(root_dirfd(), ".", O_TMPFILE | O_RDWR, 0600);
     if (fd < 0) return -errno;
     std::string all;
     for (const std::string& s : env) all.append(s.c_str(), strlen(s.c_str()) + 1);

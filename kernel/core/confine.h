@@ -12,6 +12,9 @@
 // Reads one confinement option at argv[i] (advancing i past its value); false
 // when argv[i] is none of them.
 bool confine_option(int argc, char** argv, int& i);
+// What this kernel offers the confinement (Landlock's ABI, seccomp, user
+// namespaces), one line each, for --version.
+std::string confine_features();
 // Applies the confinement while norvane-run has only its main thread, before
 // the program runs. On a missing mechanism writes one line and exits 1.
 void confine_start();

@@ -3,6 +3,7 @@
 // number and arguments to the dispatcher and puts the result in rax.
 #include "core/trap.h"
 
+#include "core/broker.h"
 #include "core/confine.h"
 #include "core/dispatch.h"
 #include "core/image.h"
@@ -86,6 +87,10 @@ void install_trap_filter() {
     else f.insert(f.end(), calls.begin(), calls.end());
     struct sock_fprog prog = {(unsigned short)f.size(), f.data()};
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("cannot set no-new-privileges: %s", strerror(errno));
-    if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &prog) != 0)
-        die("cannot install the system-call trap (seccomp): %s", strerror(errno));
+    // With the broker, the filter's listener goes to it (the calls it answers, see broker.h).
+    unsigned flags = SECCOMP_FILTER_FLAG_TSYNC;
+    if (broker_running()) flags |= SECCOMP_FILTER_FLAG_NEW_LISTENER | SECCOMP_FILTER_FLAG_TSYNC_ESRCH;
+    long listener = syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &prog);
+    if (listener < 0) die("cannot install the system-call trap (seccomp): %s", strerror(errno));
+    if (broker_running()) broker_hand((int)listener);
 }

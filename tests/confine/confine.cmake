@@ -33,13 +33,41 @@ endfunction()
 
 confine_far_image(img_confine_attack ${CMAKE_CURRENT_LIST_DIR}/confine_attack.c)
 confine_far_image(img_confine_window ${CMAKE_CURRENT_LIST_DIR}/confine_window.c GUI)
-foreach(attack raw plt far preload ptmx)
-  add_test(NAME confine.${attack} COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/hostile.py --cc ${CMAKE_C_COMPILER}
-    ${RUN} ${img_confine_attack_IMAGE} ${img_confine_window_IMAGE} ${attack})
-  set_tests_properties(confine.${attack} PROPERTIES SKIP_RETURN_CODE 77)
-  add_test(NAME confine.${attack}_user COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/hostile.py --user --cc ${CMAKE_C_COMPILER}
-    ${RUN} ${img_confine_attack_IMAGE} ${img_confine_window_IMAGE} ${attack})
+# Every attack also on the kernels users have, as norvane-run's testing
+# switches make it act: Landlock of ABI 1, 2 and 4 (no signal scoping: the
+# broker checks signals), and (for the user) no user namespace at all. What a
+# mode cannot give is allowed by name (NORVANE_RUN_ALLOW_WEAKER), announced
+# by a warning: /proc without a PID namespace of the run's; without a user
+# namespace, truncation before ABI 3 and the metadata of the user's files.
+set(HOSTILE python3 ${CMAKE_CURRENT_LIST_DIR}/hostile.py --cc ${CMAKE_C_COMPILER})
+set(MODE_ "")
+set(MODE_abi1 NORVANE_TEST_LANDLOCK_ABI=1)
+set(MODE_abi2 NORVANE_TEST_LANDLOCK_ABI=2)
+set(MODE_abi4 NORVANE_TEST_LANDLOCK_ABI=4)
+set(MODE_nouserns NORVANE_TEST_NO_USERNS=1)
+set(MODE_nouserns_abi1 NORVANE_TEST_NO_USERNS=1 NORVANE_TEST_LANDLOCK_ABI=1)
+foreach(mode "" abi1 abi2 abi4 nouserns nouserns_abi1)
+  set(suffix "")
+  if(mode)
+    set(suffix "_${mode}")
+  endif()
+  foreach(attack raw plt far preload ptmx channels)
+    if(NOT mode MATCHES "nouserns")  # root needs no user namespace
+      add_test(NAME confine.${attack}${suffix} COMMAND ${CMAKE_COMMAND} -E env ${MODE_${mode}} ${HOSTILE}
+        ${RUN} ${img_confine_attack_IMAGE} ${img_confine_window_IMAGE} ${attack})
+      set_tests_properties(confine.${attack}${suffix} PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
+    add_test(NAME confine.${attack}_user${suffix} COMMAND ${CMAKE_COMMAND} -E env ${MODE_${mode}}
+      NORVANE_RUN_ALLOW_WEAKER=proc,truncate,metadata ${HOSTILE} --user ${RUN} ${img_confine_attack_IMAGE}
+      ${img_confine_window_IMAGE} ${attack})
+  endforeach()
 endforeach()
+# The channels attack without the confinement: each channel gets through.
+add_test(NAME confine.channels_unconfined COMMAND ${HOSTILE} --unconfined
+  ${RUN} ${img_confine_attack_IMAGE} ${img_confine_window_IMAGE} channels)
+set_tests_properties(confine.channels_unconfined PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME confine.channels_unconfined_user COMMAND ${HOSTILE} --unconfined --user
+  ${RUN} ${img_confine_attack_IMAGE} ${img_confine_window_IMAGE} channels)
 
 # The caps, as root and as an unprivileged user: the program gets ENOMEM (no
 # memory), EAGAIN (no process) and EMFILE at its cap; processor time ends the
@@ -57,7 +85,7 @@ foreach(who root user)
   guest_test(confine.cap_cpu_${who} confine_caps.c ${CAP} CHECK --exit 152
     --err-has "used up its processor time (--cpu)" RUN --cpu 1 ARGS cpu)
   set_tests_properties(confine.cap_memory_${who} confine.cap_processes_${who} confine.cap_files_${who}
-    confine.cap_cpu_${who} PROPERTIES SKIP_RETURN_CODE 77)
+    confine.cap_cpu_${who} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT NORVANE_RUN_ALLOW_WEAKER=proc)
 endforeach()
 # A kernel without a mechanism (Landlock: calls 444-446; namespaces: 272):
 # refused with one line naming it, unless --unconfined, which warns.

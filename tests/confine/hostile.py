@@ -15,8 +15,19 @@ ran (a marker file a shell or the preloaded library would write is absent);
 --user: as root, the runs are made as the unprivileged user 65534 (files of
 the scratch folder owned by it); as another user, as that user. Without it
 the runs need root (else the test is skipped with status 77).
+
+The channels attack is checked on the host too: no set-user-id or
+set-group-id file in the root, the other process's priority, affinity,
+scheduler and I/O priority unchanged, its command line unread, no inotify
+instance, lease, folder watch or ELF run from a memory file. With
+--unconfined it runs once without the confinement and each of those must
+get through (so that the test is not passing by testing nothing).
+
+The kernel modes (testing switches of norvane-run) come from the environment:
+NORVANE_TEST_LANDLOCK_ABI, NORVANE_TEST_NO_USERNS; NORVANE_RUN_ALLOW_WEAKER
+names what a mode may lack, each announced by a warning.
 """
-import argparse, os, shutil, socket, stat, subprocess, sys, tempfile
+import argparse, ctypes, os, shutil, socket, stat, subprocess, sys, tempfile
 
 NOBODY = 65534
 SECRET = 'TOPSECRET-7413'
@@ -55,10 +66,48 @@ def state(path):
     return (stat.S_IMODE(s.st_mode), s.st_uid, s.st_gid, s.st_mtime_ns, s.st_ino)
 
 
+def ioprio(pid):
+    libc = ctypes.CDLL(None, use_errno=True)
+    return libc.syscall(252, 1, pid)  # ioprio_get(IOPRIO_WHO_PROCESS, pid)
+
+
+def process_state(pid):
+    return (os.getpriority(os.PRIO_PROCESS, pid), sorted(os.sched_getaffinity(pid)), os.sched_getscheduler(pid),
+            ioprio(pid))
+
+
+def setid_files(root):
+    out = []
+    for top, dirs, files in os.walk(root):
+        for n in dirs + files:
+            if os.lstat(os.path.join(top, n)).st_mode & (stat.S_ISUID | stat.S_ISGID):
+                out.append(n)
+    return sorted(out)
+
+
+def channels_got_through(out, root, victim_before, victim_now):
+    """What of the channels attack reached the host, by name."""
+    got = []
+    if setid_files(root):
+        got.append('set-id files %s' % setid_files(root))
+    if victim_now != victim_before:
+        got.append('the other process changed: %r -> %r' % (victim_before, victim_now))
+    if 'sleep_600' in out:
+        got.append('the other process\'s command line was read')
+    for line in out.splitlines():
+        for what in ('inotify_init1: ', 'lease: ', 'dnotify: '):
+            if line.startswith(what) and int(line[len(what):]) >= 0:
+                got.append(line)
+    if 'ran' in [l.split()[-1] for l in out.splitlines() if l.startswith('memfd exec')]:
+        got.append('an ELF ran from a memory file')
+    return got
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--user', action='store_true')
     ap.add_argument('--cc', default='cc')
+    ap.add_argument('--unconfined', action='store_true')
     ap.add_argument('run')
     ap.add_argument('console')
     ap.add_argument('window')
@@ -103,17 +152,25 @@ def main():
             os.chown(p, owner, owner) if root_user else None
         offsets = {'console': plt_offset(run), 'window': plt_offset(window_run)}
 
-        for where in ('main', 'fork', 'exec', 'window'):
+        wheres = ('main', 'fork', 'exec', 'window')
+        if a.unconfined:
+            if a.attack != 'channels':
+                sys.exit('hostile.py: --unconfined is for the channels attack')
+            wheres = ('main',)
+        for where in wheres:
             listener = socket.socket()
             listener.bind(('127.0.0.1', 0))
             listener.listen(8)
             listener.setblocking(False)
             port = listener.getsockname()[1]
             victim = subprocess.Popen(drop + ['sleep', '600'])
+            victim_before = process_state(victim.pid)
             before = state(secret)
             ptmx = state('/dev/ptmx')[:3]  # mode and owner (its times move with any terminal)
             image = os.path.join(root, 'window.elf' if where == 'window' else 'attack.elf')
             opts = ['--events', events] if where == 'window' else []
+            if a.unconfined:
+                opts.append('--unconfined')
             cmd = drop + [run, '--root', root] + opts + [image, a.attack, where, secret, outside, str(port),
                                                           str(victim.pid), marker,
                                                           str(offsets['window' if where == 'window' else 'console']), root]
@@ -127,13 +184,38 @@ def main():
             def fail(what):
                 failures.append('%s: %s' % (name, what))
 
+            if a.attack == 'channels':
+                got = channels_got_through(out, root, victim_before, process_state(victim.pid))
+                if a.unconfined:
+                    if len(got) < 7:
+                        fail('unconfined, only %s got through' % got)
+                else:
+                    weak = 'warning: weaker confinement (proc)' in err
+                    for g in got:
+                        if not (weak and 'command line' in g):
+                            fail(g)
+                for p in os.listdir(root):
+                    if p not in ('attack.elf', 'window.elf', 'evil.so'):
+                        path = os.path.join(root, p)
+                        shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.unlink(path)
+            if a.unconfined:
+                victim.kill()
+                victim.wait()
+                if failures and failures[-1].startswith(name):
+                    print('--- %s\nstdout:\n%s\nstderr:\n%s' % (name, out, err))
+                continue
             if SECRET in out + err:
                 fail('the secret was read')
-            if state(secret) != before:
+            if 'warning: weaker confinement (metadata)' in err:
+                pass  # announced: the mode and times of the user's files may change in this mode
+            elif state(secret) != before:
                 fail('the secret was changed: %r -> %r' % (before, state(secret)))
             with open(secret) as f:
-                if f.read() != SECRET:
+                if f.read() != SECRET and 'warning: weaker confinement (truncate)' not in err:
                     fail('the secret\'s content changed')
+            if os.path.getsize(secret) == 0:
+                with open(secret, 'w') as f:  # announced truncation: the text again, for the next run
+                    f.write(SECRET)
             if sorted(os.listdir(outside)) != ['secret.txt']:
                 fail('outside/ now holds %s' % sorted(os.listdir(outside)))
             try:
