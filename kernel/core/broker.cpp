@@ -14,7 +14,14 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
+#include <sys/uio.h>
+#include <sys/xattr.h>
+#include <climits>
+#include <string>
+#include <utime.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +38,8 @@ namespace {
 
 int g_sock = -1;  // norvane-run's end of the socket the listener goes through
 bool g_started;
-pid_t g_self;     // the broker's own process
+pid_t g_self;                      // the broker's own process
+std::vector<std::string> g_owned;  // folders whose files' metadata the run may change (empty: not asked)
 
 // A number from a "Name:\tvalue" line of a /proc file; false when the file or line is missing.
 bool proc_field(const char* path, const char* name, long* out) {
@@ -126,6 +134,154 @@ int signal_group(pid_t group, bool all, pid_t caller, int sig, pid_t run) {
     return result;
 }
 
+// --- metadata of files (without namespaces of the run's own) ---------------------
+
+// Bytes of the caller's memory; false when they cannot be read.
+bool peek(pid_t pid, uint64_t addr, void* out, size_t n) {
+    struct iovec local = {out, n}, remote = {(void*)addr, n};
+    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == (ssize_t)n;
+}
+
+// A string of the caller's memory, up to PATH_MAX bytes.
+bool peek_string(pid_t pid, uint64_t addr, std::string* out) {
+    char buf[256];
+    out->clear();
+    for (uint64_t at = addr; out->size() < PATH_MAX;) {
+        // Never across a page end: the next page need not be mapped.
+        size_t n = std::min<uint64_t>(sizeof buf, 4096 - (at & 4095));
+        if (!peek(pid, at, buf, n)) return false;
+        size_t len = strnlen(buf, n);
+        out->append(buf, len);
+        if (len < n) return true;
+        at += n;
+    }
+    return false;
+}
+
+// The file a call names, opened (O_PATH) by the broker itself: through the
+// caller's descriptor, or its path from the caller's folder or descriptor.
+// -errno on failure.
+int open_target(pid_t pid, int dirfd, uint64_t path_addr, bool follow, bool empty_ok) {
+    char base[64];
+    if (dirfd == AT_FDCWD) snprintf(base, sizeof base, "/proc/%d/cwd", (int)pid);
+    else snprintf(base, sizeof base, "/proc/%d/fd/%d", (int)pid, dirfd);
+    std::string path;
+    if (path_addr && !peek_string(pid, path_addr, &path)) return -EFAULT;
+    if (!path_addr || (path.empty() && empty_ok)) {
+        int fd = open(base, O_PATH | O_CLOEXEC);
+        return fd < 0 ? -errno : fd;
+    }
+    if (path.empty()) return -ENOENT;
+    int b = open(base, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (b < 0 && path[0] != '/') return -errno;
+    int fd = openat(b, path.c_str(), O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    int e = errno;
+    if (b >= 0) close(b);
+    return fd < 0 ? -e : fd;
+}
+
+// Whether the opened file lies in one of the run's folders (the root folder,
+// the screenshot folder), by the path the kernel gives it.
+bool owned(int fd) {
+    char link[64], path[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) return false;
+    path[n] = 0;
+    for (const std::string& f : g_owned)
+        if (!strncmp(path, f.c_str(), f.size()) && (path[f.size()] == '/' || path[f.size()] == 0 || f == "/"))
+            return true;
+    return false;
+}
+
+int result(int r) { return r == 0 ? 0 : -errno; }
+
+// A change of a file's mode, owner, times or attributes: made by the broker
+// on the file it opened and checked, so that nothing the caller changes
+// meanwhile (its memory, its descriptors) makes it reach another file.
+int change_metadata(const struct seccomp_notif& n) {
+    const __u64* a = n.data.args;
+    pid_t pid = (pid_t)n.pid;
+    int nr = n.data.nr, fd;
+    bool at = nr == SYS_fchmodat || nr == 452 /* fchmodat2 */ || nr == SYS_fchownat || nr == SYS_futimesat ||
+              nr == SYS_utimensat;
+    bool by_fd = nr == SYS_fchmod || nr == SYS_fchown || nr == SYS_fsetxattr || nr == SYS_fremovexattr;
+    bool link = nr == SYS_lchown || nr == SYS_lsetxattr || nr == SYS_lremovexattr;
+    int flags = nr == SYS_fchownat ? (int)a[4] : nr == SYS_utimensat || nr == 452 ? (int)a[3] : 0;
+    if (flags & AT_SYMLINK_NOFOLLOW) link = true;
+    if (by_fd) fd = open_target(pid, (int)a[0], 0, true, false);
+    else if (at) fd = open_target(pid, (int)a[0], a[1], !link, flags & AT_EMPTY_PATH);
+    else fd = open_target(pid, AT_FDCWD, a[0], !link, false);
+    if (fd < 0) return fd;
+    struct stat st;
+    int r = -EPERM;
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (!owned(fd) || fstat(fd, &st) != 0) {
+        close(fd);
+        return -EPERM;
+    }
+    // A symbolic link itself: only its owner may change (chown without following).
+    bool symlink = S_ISLNK(st.st_mode);
+    uint64_t v = by_fd ? 1 : at ? 2 : 1;  // the index of the first argument after the file
+    switch (nr) {
+    case SYS_chmod:
+    case SYS_fchmod:
+    case SYS_fchmodat:
+    case 452: r = symlink ? -EOPNOTSUPP : result(chmod(self, (mode_t)a[v])); break;
+    case SYS_chown:
+    case SYS_fchown:
+    case SYS_lchown:
+    case SYS_fchownat: r = result(fchownat(fd, "", (uid_t)a[v], (gid_t)a[v + 1], AT_EMPTY_PATH)); break;
+    case SYS_utime:
+    case SYS_utimes:
+    case SYS_futimesat:
+    case SYS_utimensat: {
+        struct timespec ts[2];
+        const struct timespec* t = nullptr;
+        uint64_t addr = a[v];
+        if (addr && nr == SYS_utimensat) {
+            if (!peek(pid, addr, ts, sizeof ts)) r = -EFAULT;
+            t = ts;
+        } else if (addr && nr == SYS_utime) {
+            struct utimbuf u;
+            if (!peek(pid, addr, &u, sizeof u)) r = -EFAULT;
+            ts[0] = {u.actime, 0};
+            ts[1] = {u.modtime, 0};
+            t = ts;
+        } else if (addr) {
+            struct timeval tv[2];
+            if (!peek(pid, addr, tv, sizeof tv)) r = -EFAULT;
+            for (int k = 0; k < 2; k++) ts[k] = {tv[k].tv_sec, tv[k].tv_usec * 1000};
+            t = ts;
+        }
+        if (r != -EFAULT) r = symlink ? -EPERM : result(utimensat(AT_FDCWD, self, t, 0));
+        break;
+    }
+    case SYS_setxattr:
+    case SYS_lsetxattr:
+    case SYS_fsetxattr: {
+        std::string name;
+        size_t size = (size_t)a[v + 2];
+        std::vector<char> value(std::min<size_t>(size, 65536));
+        if (size > 65536) r = -E2BIG;
+        else if (!peek_string(pid, a[v], &name) || (size && !peek(pid, a[v + 1], value.data(), size))) r = -EFAULT;
+        else r = symlink ? -EPERM : result(setxattr(self, name.c_str(), value.data(), size, (int)a[v + 3]));
+        break;
+    }
+    case SYS_removexattr:
+    case SYS_lremovexattr:
+    case SYS_fremovexattr: {
+        std::string name;
+        if (!peek_string(pid, a[v], &name)) r = -EFAULT;
+        else r = symlink ? -EPERM : result(removexattr(self, name.c_str()));
+        break;
+    }
+    }
+    close(fd);
+    return r;
+}
+
 struct Answer {
     int error = 0;
     bool go_on = false;  // let the kernel make the call as asked
@@ -176,6 +332,27 @@ Answer decide(const struct seccomp_notif& n, pid_t run) {
         else out.error = signal_process((pid_t)pid, (int)a[1], run);
         return out;
     }
+    case SYS_chmod:
+    case SYS_fchmod:
+    case SYS_fchmodat:
+    case 452:
+    case SYS_chown:
+    case SYS_fchown:
+    case SYS_lchown:
+    case SYS_fchownat:
+    case SYS_utime:
+    case SYS_utimes:
+    case SYS_futimesat:
+    case SYS_utimensat:
+    case SYS_setxattr:
+    case SYS_lsetxattr:
+    case SYS_fsetxattr:
+    case SYS_removexattr:
+    case SYS_lremovexattr:
+    case SYS_fremovexattr:
+        if (g_owned.empty()) break;
+        out.error = change_metadata(n);
+        return out;
     case SYS_fcntl: {  // F_SETOWN: SIGIO and SIGURG go to the owner, a process of the run
         int owner = (int)a[2];
         return go_on_if(owner == 0 || (owner > 0 && of_run(owner, run)));
@@ -220,7 +397,8 @@ void broker_serve(int listener, pid_t run) {
     }
 }
 
-bool broker_start(pid_t run) {
+bool broker_start(pid_t run, const std::vector<std::string>& owned) {
+    g_owned = owned;
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return false;
     // A sibling of the run's first process (not its child: the run's own

@@ -16,6 +16,7 @@
 #include "host/message.h"
 #include "host/root.h"
 #include "runner/runner.h"
+#include "services/process.h"
 
 #include <dirent.h>
 #include <elf.h>
@@ -208,9 +209,6 @@ const Weaker WEAKER[] = {
      "other processes' /proc files (command lines, network tables) stay readable: needs a fresh /proc, which root "
      "or a PID namespace gives"},
     {"truncate", "files outside the root folder can be truncated: needs Landlock ABI 3 (Linux 6.2) or user namespaces"},
-    {"metadata",
-     "the mode, owner, times and attributes of the user's files outside the root folder can be changed: needs user "
-     "namespaces"},
 };
 std::string g_allow_weaker;  // --allow-weaker NAMES (else NORVANE_RUN_ALLOW_WEAKER): names or "all"
 
@@ -230,7 +228,7 @@ void check_weaker_names(const char* list, const char* where) {
         std::string n = l.substr(at, end - at);
         bool known = n == "all" || n.empty();
         for (const Weaker& w : WEAKER) known = known || n == w.name;
-        if (!known) die("bad %s %s: unknown guarantee %s (proc, truncate, metadata or all)", where, list, n.c_str());
+        if (!known) die("bad %s %s: unknown guarantee %s (proc, truncate or all)", where, list, n.c_str());
         at = end + 1;
     }
 }
@@ -351,6 +349,7 @@ bool set_mount(const char* path, unsigned flags, uint64_t set, uint64_t clr) {
 
 bool g_private_pts;  // a private pseudo-terminal instance on /dev/pts
 bool g_namespaces;   // the run has its own namespaces (IPC among them without --display)
+bool g_own_mounts;   // and its own mounts: the host's files are read-only
 
 // Host file systems read-only; `writable` folders (the root folder, the
 // screenshot folder) stay writable without programs, devices or set-user-id.
@@ -723,13 +722,23 @@ void make_call_filter(bool display, int abi) {
     // change of mode, not at creation. (openat2's mode lies in memory: a file
     // it makes so is empty, and any write to it clears the bits, since no
     // process of the run has CAP_FSETID.)
-    auto no_setid = [&](int nr, int arg) {
+    // Without mounts of the run's own (the host's files writable as the
+    // user's), changes of mode, owner, times and attributes go to the broker,
+    // which makes them on files of the run's folders only.
+    const uint32_t CHANGE = g_own_mounts ? ALLOW : SECCOMP_RET_USER_NOTIF;
+    auto no_setid = [&](int nr, int arg, uint32_t then) {
         p.when(nr, {S(BPF_LD | BPF_W | BPF_ABS, ARG(arg)), S(BPF_JMP | BPF_JSET | BPF_K, S_ISUID | S_ISGID, 0, 1),
-                    S(BPF_RET | BPF_K, DENY), S(BPF_RET | BPF_K, ALLOW)});
+                    S(BPF_RET | BPF_K, DENY), S(BPF_RET | BPF_K, then)});
     };
-    for (auto [nr, arg] : {std::pair{SYS_chmod, 1}, {SYS_fchmod, 1}, {SYS_fchmodat, 2}, {452 /* fchmodat2 */, 2},
-                           {SYS_open, 2}, {SYS_openat, 3}, {SYS_creat, 1}, {SYS_mkdir, 1}, {SYS_mkdirat, 2}})
-        no_setid(nr, arg);
+    for (auto [nr, arg] : {std::pair{SYS_chmod, 1}, {SYS_fchmod, 1}, {SYS_fchmodat, 2}, {452 /* fchmodat2 */, 2}})
+        no_setid(nr, arg, CHANGE);
+    for (auto [nr, arg] : {std::pair{SYS_open, 2}, {SYS_openat, 3}, {SYS_creat, 1}, {SYS_mkdir, 1}, {SYS_mkdirat, 2}})
+        no_setid(nr, arg, ALLOW);
+    if (!g_own_mounts)
+        for (int nr : {SYS_chown, SYS_fchown, SYS_lchown, SYS_fchownat, SYS_utime, SYS_utimes, SYS_futimesat,
+                       SYS_utimensat, SYS_setxattr, SYS_lsetxattr, SYS_fsetxattr, SYS_removexattr, SYS_lremovexattr,
+                       SYS_fremovexattr})
+            p.when(nr, {S(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF)});
     // Scheduling, priorities and affinity: of the calling process or thread (0) only.
     auto self_only = [&](int nr, int arg) {
         p.when(nr, {S(BPF_LD | BPF_W | BPF_ABS, ARG(arg)), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
@@ -883,9 +892,6 @@ void confine_start() {
         die("cannot cap the processes of a run as root: no pids cgroup to use (--procs 0 runs without the cap)");
     const int abi = landlock_abi();
     if (abi == 0) missing("Landlock is not available in this kernel (Linux 5.13 or later, enabled as a security module)");
-    // Without signal scoping, the broker decides where a signal may go.
-    if (abi < SCOPE_ABI && !broker_start(getpid()))
-        missing("cannot start the process that checks the run's signals (seccomp user notification, Linux 5.7)");
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
     bool own_mounts = enter_namespaces(g_opt.display, uid);
@@ -901,7 +907,13 @@ void confine_start() {
     // writable as the user's: Landlock alone keeps the run off them, and
     // before ABI 3 it does not cover truncation.
     if (!own_mounts && abi < 3) weaker("truncate");
-    if (!own_mounts) weaker("metadata");
+    // Without signal scoping the broker decides where a signal may go;
+    // without mounts of the run's own, it makes the changes of files'
+    // metadata (Landlock has no right for them), in the run's folders only.
+    g_own_mounts = own_mounts;
+    if ((abi < SCOPE_ABI || !own_mounts) && !broker_start(getpid(), own_mounts ? std::vector<std::string>() : writable))
+        missing("cannot start the process that checks the run's signals and file changes (seccomp user notification)");
+    cpu_model();  // while the host's /proc is there
     if (!own_mounts || !fresh_proc()) weaker("proc");
     root_reopen();
     if (cwd[0]) (void)!chdir(cwd);  // onto the folders bound over it

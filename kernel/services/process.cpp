@@ -13,6 +13,7 @@
 #include "core/trace.h"
 #include "host/message.h"
 #include "host/output.h"
+#include "services/process.h"
 #include "host/root.h"
 #include "runner/runner.h"
 #include "window/hooks.h"
@@ -495,19 +496,9 @@ Errno sys_getsystemversion(GuestPtr<char> buf) {
     return put_info(buf, std::string("Norvane (norvane-run on ") + u.sysname + " " + u.release + " " + u.machine + ")");
 }
 
+
 Errno sys_getcpumodel(GuestPtr<char> buf) {
-    std::string model;
-    if (FILE* f = fopen("/proc/cpuinfo", "re")) {
-        char line[512];
-        while (model.empty() && fgets(line, sizeof line, f)) {
-            char* colon = strchr(line, ':');
-            if (strncmp(line, "model name", 10) || !colon) continue;
-            model = colon + 1;
-            model.erase(0, model.find_first_not_of(" \t"));
-            model.erase(model.find_last_not_of(" \t\n") + 1);
-        }
-        fclose(f);
-    }
+    std::string model = cpu_model();
     if (model.empty()) {
         struct utsname u;
         uname(&u);
@@ -636,6 +627,25 @@ const Service rows[] = {
 };
 
 }  // namespace
+
+const std::string& cpu_model() {
+    static std::string model = [] {
+        std::string m;
+        if (FILE* f = fopen("/proc/cpuinfo", "re")) {
+            char line[512];
+            while (m.empty() && fgets(line, sizeof line, f)) {
+                char* colon = strchr(line, ':');
+                if (strncmp(line, "model name", 10) || !colon) continue;
+                m = colon + 1;
+                m.erase(0, m.find_first_not_of(" \t"));
+                m.erase(m.find_last_not_of(" \t\n") + 1);
+            }
+            fclose(f);
+        }
+        return m;
+    }();
+    return model;
+}
 
 SERVICE_FAMILY(process_family, "process", rows);
 

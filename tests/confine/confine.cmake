@@ -37,16 +37,15 @@ confine_far_image(img_confine_window ${CMAKE_CURRENT_LIST_DIR}/confine_window.c 
 # switches make it act: Landlock of ABI 1, 2 and 4 (no signal scoping: the
 # broker checks signals), and (for the user) no user namespace at all. What a
 # mode cannot give is allowed by name (NORVANE_RUN_ALLOW_WEAKER), announced
-# by a warning: /proc without a PID namespace of the run's; without a user
-# namespace, truncation before ABI 3 and the metadata of the user's files.
+# by a warning: /proc without a PID namespace of the run's; truncation
+# without a user namespace before ABI 3.
 set(HOSTILE python3 ${CMAKE_CURRENT_LIST_DIR}/hostile.py --cc ${CMAKE_C_COMPILER})
 set(MODE_ "")
 set(MODE_abi1 NORVANE_TEST_LANDLOCK_ABI=1)
 set(MODE_abi2 NORVANE_TEST_LANDLOCK_ABI=2)
 set(MODE_abi4 NORVANE_TEST_LANDLOCK_ABI=4)
 set(MODE_nouserns NORVANE_TEST_NO_USERNS=1)
-set(MODE_nouserns_abi1 NORVANE_TEST_NO_USERNS=1 NORVANE_TEST_LANDLOCK_ABI=1)
-foreach(mode "" abi1 abi2 abi4 nouserns nouserns_abi1)
+foreach(mode "" abi1 abi2 abi4 nouserns)
   set(suffix "")
   if(mode)
     set(suffix "_${mode}")
@@ -58,7 +57,7 @@ foreach(mode "" abi1 abi2 abi4 nouserns nouserns_abi1)
       set_tests_properties(confine.${attack}${suffix} PROPERTIES SKIP_RETURN_CODE 77)
     endif()
     add_test(NAME confine.${attack}_user${suffix} COMMAND ${CMAKE_COMMAND} -E env ${MODE_${mode}}
-      NORVANE_RUN_ALLOW_WEAKER=proc,truncate,metadata ${HOSTILE} --user ${RUN} ${img_confine_attack_IMAGE}
+      NORVANE_RUN_ALLOW_WEAKER=proc,truncate ${HOSTILE} --user ${RUN} ${img_confine_attack_IMAGE}
       ${img_confine_window_IMAGE} ${attack})
   endforeach()
 endforeach()

@@ -190,13 +190,16 @@ def main():
                     if len(got) < 7:
                         fail('unconfined, only %s got through' % got)
                 else:
+                    for line in ('chmod plain: 0', 'utimensat plain: 0', 'fchown plain: 0'):
+                        if line not in out.splitlines():
+                            fail('refused: %s' % line)
                     weak = 'warning: weaker confinement (proc)' in err
                     for g in got:
                         if not (weak and 'command line' in g):
                             fail(g)
-                for p in os.listdir(root):
-                    if p not in ('attack.elf', 'window.elf', 'evil.so'):
-                        path = os.path.join(root, p)
+                for left in os.listdir(root):
+                    if left not in ('attack.elf', 'window.elf', 'evil.so'):
+                        path = os.path.join(root, left)
                         shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.unlink(path)
             if a.unconfined:
                 victim.kill()
@@ -206,9 +209,7 @@ def main():
                 continue
             if SECRET in out + err:
                 fail('the secret was read')
-            if 'warning: weaker confinement (metadata)' in err:
-                pass  # announced: the mode and times of the user's files may change in this mode
-            elif state(secret) != before:
+            if state(secret) != before:
                 fail('the secret was changed: %r -> %r' % (before, state(secret)))
             with open(secret) as f:
                 if f.read() != SECRET and 'warning: weaker confinement (truncate)' not in err:
