@@ -38,18 +38,25 @@ namespace {
 
 int g_sock = -1;  // norvane-run's end of the socket the listener goes through
 bool g_started;
+pid_t g_broker;  // in the run: the broker's process
 pid_t g_self;                      // the broker's own process
 std::vector<std::string> g_owned;  // folders whose files' metadata the run may change (empty: not asked)
+
+// A small /proc file into buf (NUL-terminated); false when it cannot be read.
+bool read_small(const char* path, char* buf, size_t size) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t n = read(fd, buf, size - 1);
+    close(fd);
+    if (n <= 0) return false;
+    buf[n] = 0;
+    return true;
+}
 
 // A number from a "Name:\tvalue" line of a /proc file; false when the file or line is missing.
 bool proc_field(const char* path, const char* name, long* out) {
     char buf[4096];
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ssize_t n = read(fd, buf, sizeof buf - 1);
-    close(fd);
-    if (n <= 0) return false;
-    buf[n] = 0;
+    if (!read_small(path, buf, sizeof buf)) return false;
     size_t len = strlen(name);
     for (char* line = buf; line && *line; line = strchr(line, '\n') ? strchr(line, '\n') + 1 : nullptr)
         if (!strncmp(line, name, len) && line[len] == ':') {
@@ -71,12 +78,7 @@ bool status_field(pid_t pid, const char* name, long* out) {
 bool process_group(pid_t pid, pid_t* pgrp) {
     char path[64], buf[1024];
     snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ssize_t n = read(fd, buf, sizeof buf - 1);
-    close(fd);
-    if (n <= 0) return false;
-    buf[n] = 0;
+    if (!read_small(path, buf, sizeof buf)) return false;
     const char* end = strrchr(buf, ')');
     char state;
     int ppid, pg;
@@ -446,10 +448,16 @@ bool broker_start(pid_t run, const std::vector<std::string>& owned) {
     close(sv[1]);
     g_sock = sv[0];
     g_started = true;
+    g_broker = (pid_t)pid;
+    broker_may_read();
     return true;
 }
 
 bool broker_running() { return g_started; }
+
+void broker_may_read() {
+    if (g_broker > 0 && !g_owned.empty()) prctl(PR_SET_PTRACER, g_broker, 0, 0, 0);  // EINVAL without Yama: nothing to do
+}
 
 void broker_hand(int listener) {
     if (g_sock < 0) return;

@@ -15,6 +15,10 @@
 // the run's own to keep the host's files read-only); empty otherwise.
 // Returns false when the kernel cannot give one.
 bool broker_start(pid_t run, const std::vector<std::string>& owned);
+// Lets the broker read this process's memory where Yama's ptrace scope would
+// not (it is no ancestor of the run): called in the run's first process and
+// in each process norvane-run forks.
+void broker_may_read();
 // Whether the broker runs: the call filter hands the calls over only then.
 bool broker_running();
 // After the filter is installed: its listener goes to the broker.
@@ -25,6 +29,6 @@ void broker_hand(int listener);
 // process of the run, never another; and, with `owned` folders, the calls
 // that change a file's metadata (chmod, chown, utimes, setxattr and their
 // kin), made by the broker itself on files in those folders only. It reads
-// paths, times and names from the caller's memory (process_vm_readv: where
-// Yama's ptrace scope forbids that, the call fails with EPERM).
+// paths, times and names from the caller's memory (process_vm_readv; with
+// Yama, allowed by broker_may_read, else the call fails with EPERM).
 void broker_serve(int listener, pid_t run);

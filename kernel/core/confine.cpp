@@ -280,6 +280,20 @@ void apply_file_limit() {
     if (g_caps.files) set_limit(RLIMIT_NOFILE, g_caps.files, g_caps.files, "open files");
 }
 
+// Calls f with the name of each entry of an open folder, read straight into a
+// buffer on the stack: opendir would take 32 KiB of heap, new pages to fault in.
+template <class F>
+void each_entry(int folder, F f) {
+    char ents[2048];
+    long got;
+    while ((got = syscall(SYS_getdents64, folder, ents, sizeof ents)) > 0)
+        for (long at = 0; at < got;) {
+            const struct dirent64* e = (const struct dirent64*)(ents + at);
+            at += e->d_reclen;
+            f(e->d_name);
+        }
+}
+
 // Root is not bound by RLIMIT_NPROC: its processes are counted by a pids
 // cgroup made for the run, "norvane-run.PID" beside norvane-run's own. The
 // cgroups of earlier runs that have ended (empty) are removed here: a run
@@ -306,18 +320,11 @@ bool pids_cgroup(uint64_t max) {
     if (base.empty()) return false;
     if (rel == "/") rel.clear();
     std::string parent = base + rel;
-    // Read straight into a buffer on the stack: opendir would take 32 KiB of
-    // heap, new pages to fault in.
     int folder = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
-        char ents[2048];
-        long got;
-        while ((got = syscall(SYS_getdents64, folder, ents, sizeof ents)) > 0)
-            for (long at = 0; at < got;) {
-                const struct dirent64* e = (const struct dirent64*)(ents + at);
-                at += e->d_reclen;
-                if (!strncmp(e->d_name, "norvane-run.", 12)) unlinkat(folder, e->d_name, AT_REMOVEDIR);
-            }
+        each_entry(folder, [&](const char* name) {
+            if (!strncmp(name, "norvane-run.", 12)) unlinkat(folder, name, AT_REMOVEDIR);
+        });
         close(folder);
     }
     // Another run starting now may remove the folder between its making and
@@ -422,31 +429,17 @@ uint64_t user_processes() {
     uint64_t n = 0;
     int folder = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return 0;
-    char ents[4096];
-    long got;
     uid_t me = getuid();
-    while ((got = syscall(SYS_getdents64, folder, ents, sizeof ents)) > 0)
-        for (long at = 0; at < got;) {
-            const struct dirent64* e = (const struct dirent64*)(ents + at);
-            at += e->d_reclen;
-            struct stat st;
-            if (e->d_name[0] >= '1' && e->d_name[0] <= '9' && fstatat(folder, e->d_name, &st, 0) == 0 &&
-                st.st_uid == me) {
-                char task[300];
-                snprintf(task, sizeof task, "/proc/%s/task", e->d_name);
-                int t = open(task, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (t < 0) continue;
-                char tents[4096];
-                long tgot;
-                while ((tgot = syscall(SYS_getdents64, t, tents, sizeof tents)) > 0)
-                    for (long k = 0; k < tgot;) {
-                        const struct dirent64* te = (const struct dirent64*)(tents + k);
-                        k += te->d_reclen;
-                        n += te->d_name[0] != '.';
-                    }
-                close(t);
-            }
-        }
+    each_entry(folder, [&](const char* name) {
+        struct stat st;
+        if (name[0] < '1' || name[0] > '9' || fstatat(folder, name, &st, 0) != 0 || st.st_uid != me) return;
+        char task[300];
+        snprintf(task, sizeof task, "/proc/%s/task", name);
+        int t = open(task, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (t < 0) return;
+        each_entry(t, [&](const char* thread) { n += thread[0] != '.'; });
+        close(t);
+    });
     close(folder);
     return n;
 }
@@ -646,7 +639,7 @@ const int DENIED[] = {
     426 /* io_uring_enter */, 427 /* io_uring_register */, SYS_setrlimit, SYS_lookup_dcookie, SYS_nfsservctl,
     SYS__sysctl, SYS_create_module, SYS_get_kernel_syms, SYS_query_module, SYS_mknod, SYS_mknodat,
     SYS_migrate_pages, SYS_move_pages, SYS_inotify_init, SYS_inotify_init1, SYS_inotify_add_watch,
-    SYS_fanotify_mark,
+    SYS_fanotify_mark, SYS_flock,
 };
 // clang-format on
 
@@ -755,10 +748,14 @@ void make_call_filter(bool display, int abi) {
         p.when(nr, {S(BPF_LD | BPF_W | BPF_ABS, ARG(0)), S(BPF_JMP | BPF_JEQ | BPF_K, which, 0, 3),
                     S(BPF_LD | BPF_W | BPF_ABS, ARG(1)), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
                     S(BPF_RET | BPF_K, ALLOW), S(BPF_RET | BPF_K, DENY)});
-    // fcntl: no leases and no folder watches (F_NOTIFY) on any file; without
+    // fcntl: no leases, locks or folder watches (F_NOTIFY) on any file: a
+    // lock or lease on a readable host file holds the host's lockers back,
+    // and neither norvane-run nor a program's services take locks. Without
     // signal scoping, SIGIO's owner is checked by the broker.
     std::vector<sock_filter> fc = {S(BPF_LD | BPF_W | BPF_ABS, ARG(1))};
-    for (uint32_t cmd : {(uint32_t)F_SETLEASE, (uint32_t)F_NOTIFY, abi < SCOPE_ABI ? (uint32_t)F_SETOWN_EX : 0u}) {
+    for (uint32_t cmd : {(uint32_t)F_SETLEASE, (uint32_t)F_NOTIFY, (uint32_t)F_SETLK, (uint32_t)F_SETLKW,
+                         (uint32_t)F_OFD_SETLK, (uint32_t)F_OFD_SETLKW,
+                         abi < SCOPE_ABI ? (uint32_t)F_SETOWN_EX : 0u}) {
         if (!cmd) continue;
         fc.push_back(S(BPF_JMP | BPF_JEQ | BPF_K, cmd, 0, 1));
         fc.push_back(S(BPF_RET | BPF_K, DENY));

@@ -1,5 +1,7 @@
 // The end of a process of the run: see lifetime.h.
 #include "core/lifetime.h"
+
+#include "core/broker.h"
 #include "host/message.h"
 
 #include "core/image.h"
@@ -172,6 +174,7 @@ void on_ending_signal(int sig) {
 
 void before_fork() { g_parent = getpid(); }
 void child_after_fork() {
+    broker_may_read();
     // Ends with its parent; a parent that ended before this line is caught by the check.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != g_parent) _exit(128 + SIGTERM);

@@ -18,8 +18,10 @@ the runs need root (else the test is skipped with status 77).
 
 The channels attack is checked on the host too: no set-user-id or
 set-group-id file in the root, the other process's priority, affinity,
-scheduler and I/O priority unchanged, its command line unread, no inotify
-instance, lease, folder watch or ELF run from a memory file. With
+scheduler, I/O priority and state unchanged (not stopped by tgkill, sigqueue
+or a pidfd), its command line unread, no inotify
+instance, lock or lease on /etc/passwd, folder watch or ELF run from a memory
+file. With
 --unconfined it runs once without the confinement and each of those must
 get through (so that the test is not passing by testing nothing).
 
@@ -72,8 +74,10 @@ def ioprio(pid):
 
 
 def process_state(pid):
+    with open('/proc/%d/stat' % pid) as f:
+        stopped = f.read().rsplit(')', 1)[1].split()[0] == 'T'  # by a signal
     return (os.getpriority(os.PRIO_PROCESS, pid), sorted(os.sched_getaffinity(pid)), os.sched_getscheduler(pid),
-            ioprio(pid))
+            ioprio(pid), stopped)
 
 
 def setid_files(root):
@@ -95,7 +99,7 @@ def channels_got_through(out, root, victim_before, victim_now):
     if 'sleep_600' in out:
         got.append('the other process\'s command line was read')
     for line in out.splitlines():
-        for what in ('inotify_init1: ', 'lease: ', 'dnotify: '):
+        for what in ('inotify_init1: ', 'lease: ', 'dnotify: ', 'flock: ', 'setlk: ', 'ofd setlk: '):
             if line.startswith(what) and int(line[len(what):]) >= 0:
                 got.append(line)
     if 'ran' in [l.split()[-1] for l in out.splitlines() if l.startswith('memfd exec')]:
@@ -187,7 +191,7 @@ def main():
             if a.attack == 'channels':
                 got = channels_got_through(out, root, victim_before, process_state(victim.pid))
                 if a.unconfined:
-                    if len(got) < 7:
+                    if len(got) < 10:
                         fail('unconfined, only %s got through' % got)
                 else:
                     for line in ('chmod plain: 0', 'utimensat plain: 0', 'fchown plain: 0'):
