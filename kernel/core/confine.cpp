@@ -639,7 +639,7 @@ const int DENIED[] = {
     426 /* io_uring_enter */, 427 /* io_uring_register */, SYS_setrlimit, SYS_lookup_dcookie, SYS_nfsservctl,
     SYS__sysctl, SYS_create_module, SYS_get_kernel_syms, SYS_query_module, SYS_mknod, SYS_mknodat,
     SYS_migrate_pages, SYS_move_pages, SYS_inotify_init, SYS_inotify_init1, SYS_inotify_add_watch,
-    SYS_fanotify_mark, SYS_flock,
+    SYS_fanotify_mark,
 };
 // clang-format on
 
@@ -748,10 +748,11 @@ void make_call_filter(bool display, int abi) {
         p.when(nr, {S(BPF_LD | BPF_W | BPF_ABS, ARG(0)), S(BPF_JMP | BPF_JEQ | BPF_K, which, 0, 3),
                     S(BPF_LD | BPF_W | BPF_ABS, ARG(1)), S(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
                     S(BPF_RET | BPF_K, ALLOW), S(BPF_RET | BPF_K, DENY)});
-    // fcntl: no leases, locks or folder watches (F_NOTIFY) on any file: a
-    // lock or lease on a readable host file holds the host's lockers back,
-    // and neither norvane-run nor a program's services take locks. Without
-    // signal scoping, SIGIO's owner is checked by the broker.
+    // fcntl: no leases, record locks or folder watches (F_NOTIFY) on any
+    // file: a lock or lease on a readable host file holds the host's lockers
+    // back, and no service takes one (flock stays: norvane-run shares a piped
+    // input by it). Without signal scoping, SIGIO's owner is checked by the
+    // broker.
     std::vector<sock_filter> fc = {S(BPF_LD | BPF_W | BPF_ABS, ARG(1))};
     for (uint32_t cmd : {(uint32_t)F_SETLEASE, (uint32_t)F_NOTIFY, (uint32_t)F_SETLK, (uint32_t)F_SETLKW,
                          (uint32_t)F_OFD_SETLK, (uint32_t)F_OFD_SETLKW,

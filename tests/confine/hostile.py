@@ -99,7 +99,7 @@ def channels_got_through(out, root, victim_before, victim_now):
     if 'sleep_600' in out:
         got.append('the other process\'s command line was read')
     for line in out.splitlines():
-        for what in ('inotify_init1: ', 'lease: ', 'dnotify: ', 'flock: ', 'setlk: ', 'ofd setlk: '):
+        for what in ('inotify_init1: ', 'lease: ', 'dnotify: ', 'setlk: ', 'ofd setlk: '):
             if line.startswith(what) and int(line[len(what):]) >= 0:
                 got.append(line)
     if 'ran' in [l.split()[-1] for l in out.splitlines() if l.startswith('memfd exec')]:
@@ -191,7 +191,7 @@ def main():
             if a.attack == 'channels':
                 got = channels_got_through(out, root, victim_before, process_state(victim.pid))
                 if a.unconfined:
-                    if len(got) < 10:
+                    if len(got) < 9:
                         fail('unconfined, only %s got through' % got)
                 else:
                     for line in ('chmod plain: 0', 'utimensat plain: 0', 'fchown plain: 0'):
