@@ -590,8 +590,10 @@ void landlock(const std::string& root, const std::string& shots, int abi) {
         rs.allow(interpreter_of(other), FS_READ | FS_EXECUTE);
     }
     dl_iterate_phdr(add_object, &rs);
-    // Libraries opened later (window libraries), fonts, pictures' codecs, time zones, user names.
-    for (const char* p : {"/usr/lib", "/usr/lib64", "/lib", "/lib64", "/usr/local/lib", "/usr/share", "/etc/fonts", "/proc"})
+    // Libraries opened later (window libraries), fonts and fontconfig's cache of them, pictures' codecs,
+    // time zones, user names.
+    for (const char* p : {"/usr/lib", "/usr/lib64", "/lib", "/lib64", "/usr/local/lib", "/usr/share", "/usr/local/share/fonts",
+                          "/etc/fonts", "/var/cache/fontconfig", "/proc"})
         rs.allow_folder(p, READ);
     for (const char* p :
          {"/etc/ld.so.cache", "/etc/localtime", "/etc/timezone", "/etc/passwd", "/etc/group", "/etc/nsswitch.conf"})

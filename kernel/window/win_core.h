@@ -91,9 +91,14 @@ void menu_rect(const Win& w, int* x, int* y, int* mw, int* mh);
 int menu_item_at(const Win& w, int x, int y);  // index, or -1
 void menu_item_centre(const Win& w, int index, int* x, int* y);
 
-// Text (win_text.cpp): DejaVu Sans; size is the height of the line in pixels.
+// Text (win_text.cpp): size is the height of the line in pixels. Laid out and
+// drawn with the desktop's libraries (win_shape.cpp), or with DejaVu Sans
+// alone (stb_truetype) where those cannot be loaded.
 int64_t text_width(const char* s, uint32_t size);
 int64_t draw_text(Canvas& p, int64_t x, int64_t y, const char* s, uint32_t size, uint32_t color);
+// The line measured (p null) or drawn with its width in *width; false when the
+// libraries cannot be loaded.
+bool shaped_text(Canvas* p, int64_t x, int64_t y, const char* s, uint32_t size, uint32_t color, int64_t* width);
 // A named Font Awesome graphic in a width-by-width square; negative NAPI_WIN_ code on failure.
 int64_t draw_named_graphic(Canvas& p, int64_t x, int64_t y, uint32_t width, const std::string& name, bool transparent);
 

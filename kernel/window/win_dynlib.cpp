@@ -13,6 +13,10 @@ SvgLib g_svg;
 std::string g_svg_error;
 std::once_flag g_svg_once;
 
+TextLib g_text;
+std::string g_text_error;
+std::once_flag g_text_once;
+
 }  // namespace
 
 const SdlLib* sdl_lib(std::string* error) {
@@ -43,4 +47,22 @@ const SvgLib* svg_lib(std::string* error) {
     });
     if (!g_svg_error.empty()) return *error = g_svg_error, nullptr;
     return &g_svg;
+}
+
+const TextLib* text_lib(std::string* error) {
+    std::call_once(g_text_once, [] {
+        DynLoader ld;
+        TextLib& t = g_text;
+        ld.open("libfreetype.so.6");
+        WIN_FT_FUNCTIONS(DYNLIB_FIND)
+        ld.open("libharfbuzz.so.0");
+        WIN_HB_FUNCTIONS(DYNLIB_FIND)
+        ld.open("libfontconfig.so.1");
+        WIN_FC_FUNCTIONS(DYNLIB_FIND)
+        ld.open("libfribidi.so.0");
+        WIN_FRIBIDI_FUNCTIONS(DYNLIB_FIND)
+        g_text_error = ld.why;
+    });
+    if (!g_text_error.empty()) return *error = g_text_error, nullptr;
+    return &g_text;
 }

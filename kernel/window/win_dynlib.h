@@ -1,5 +1,5 @@
 // The window system's heavy libraries (SDL2 for --display; librsvg, cairo and
-// glib for SVG), opened with dlopen the first time they are needed, so that a
+// glib for SVG; FreeType, HarfBuzz, fontconfig and FriBidi for text), opened with dlopen the first time they are needed, so that a
 // program that never shows a window or draws an SVG does not load them.
 // The real headers give the types; each table holds the functions used.
 #pragma once
@@ -8,6 +8,14 @@
 
 #include <SDL.h>
 #include <librsvg/rsvg.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <fontconfig/fontconfig.h>
+#include <fribidi.h>
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <string>
 
@@ -30,6 +38,23 @@
 #define WIN_GOBJECT_FUNCTIONS(F) F(g_object_unref)
 #define WIN_GLIB_FUNCTIONS(F) F(g_clear_error)
 
+#define WIN_FT_FUNCTIONS(F)                                                                                  \
+    F(FT_Init_FreeType)                                                                                      \
+    F(FT_New_Face) F(FT_Set_Char_Size) F(FT_Select_Size) F(FT_Load_Glyph) F(FT_Render_Glyph) F(FT_Outline_Translate)
+#define WIN_HB_FUNCTIONS(F)                                                                                        \
+    F(hb_ft_font_create_referenced)                                                                                \
+    F(hb_ft_font_changed) F(hb_buffer_create) F(hb_buffer_destroy) F(hb_buffer_clear_contents) F(hb_buffer_add_utf32) F(hb_buffer_set_direction) \
+        F(hb_buffer_set_script) F(hb_buffer_guess_segment_properties) F(hb_shape) F(hb_buffer_get_glyph_infos)     \
+            F(hb_buffer_get_glyph_positions) F(hb_unicode_funcs_get_default) F(hb_unicode_script)                  \
+                F(hb_unicode_general_category)
+#define WIN_FC_FUNCTIONS(F)                                                                                    \
+    F(FcInitLoadConfigAndFonts)                                                                                \
+    F(FcNameParse) F(FcConfigSubstitute) F(FcDefaultSubstitute) F(FcFontSort) F(FcPatternGetString)            \
+        F(FcPatternGetInteger) F(FcPatternGetBool) F(FcPatternGetCharSet) F(FcCharSetCopy) F(FcCharSetHasChar) \
+            F(FcPatternDestroy) F(FcFontSetDestroy)
+#define WIN_FRIBIDI_FUNCTIONS(F) \
+    F(fribidi_get_bidi_types) F(fribidi_get_bracket_types) F(fribidi_get_par_embedding_levels_ex)
+
 struct SdlLib {
     WIN_SDL_FUNCTIONS(DYNLIB_POINTER)
 };
@@ -41,7 +66,15 @@ struct SvgLib {
     WIN_GLIB_FUNCTIONS(DYNLIB_POINTER)
 };
 
+struct TextLib {
+    WIN_FT_FUNCTIONS(DYNLIB_POINTER)
+    WIN_HB_FUNCTIONS(DYNLIB_POINTER)
+    WIN_FC_FUNCTIONS(DYNLIB_POINTER)
+    WIN_FRIBIDI_FUNCTIONS(DYNLIB_POINTER)
+};
+
 // The loaded table, or null with *error saying which library or function is
 // missing. Loaded once, from any thread; never unloaded.
 const SdlLib* sdl_lib(std::string* error);
 const SvgLib* svg_lib(std::string* error);
+const TextLib* text_lib(std::string* error);

@@ -1,5 +1,7 @@
-// Text and named graphics: DejaVu Sans and the Font Awesome font, rendered
-// with stb_truetype; Font Awesome's names come from its style sheet.
+// Text and named graphics. Text goes to the desktop's libraries
+// (win_shape.cpp); where they cannot be loaded (the console runner, a
+// system without them) DejaVu Sans alone is drawn with stb_truetype, as are
+// the Font Awesome graphics, whose names come from its style sheet.
 #include "window/win_core.h"
 #include "host/file.h"
 #include "host/message.h"
@@ -146,6 +148,8 @@ void draw_glyph(Canvas& p, const stbtt_fontinfo& f, int g, float scale, float sh
 }  // namespace
 
 int64_t text_width(const char* s, uint32_t size) {
+    int64_t w;
+    if (s && size <= MAX_TEXT_SIZE && shaped_text(nullptr, 0, 0, s, size, 0, &w)) return w;
     Font& f = text_font();
     if (!f.ok || !s || size == 0) return 0;
     float scale = stbtt_ScaleForPixelHeight(&f.info, (float)size);
@@ -153,9 +157,11 @@ int64_t text_width(const char* s, uint32_t size) {
 }
 
 int64_t draw_text(Canvas& p, int64_t x, int64_t y, const char* s, uint32_t size, uint32_t color) {
+    if (!s || size > MAX_TEXT_SIZE) return NAPI_WIN_BAD_ARGUMENT;
+    int64_t w;
+    if (shaped_text(&p, x, y, s, size, color, &w)) return w;
     Font& f = text_font();
     if (!f.ok) return NAPI_WIN_NO_FILE;
-    if (!s || size > MAX_TEXT_SIZE) return NAPI_WIN_BAD_ARGUMENT;
     if (size == 0) return 0;
     float scale = stbtt_ScaleForPixelHeight(&f.info, (float)size);
     int ascent, descent, gap;

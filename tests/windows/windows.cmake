@@ -26,6 +26,12 @@ add_test(NAME windows.screenshots COMMAND python3 ${WIN_DIR}/shots.py ${RUN} sho
 guest_image(img_windows_frames frames.c GUI)
 add_test(NAME windows.frames COMMAND python3 ${WIN_DIR}/frames.py ${RUN} ${img_windows_frames_IMAGE})
 
+# Text in every script (scripts.c) checked by its shape in the screenshot:
+# widths as drawn, no empty boxes, joined Arabic, right-to-left Hebrew,
+# shaped Devanagari, colour emoji (scripts.py; the picture stays as scripts.png).
+guest_image(img_windows_scripts scripts.c GUI)
+add_test(NAME windows.scripts COMMAND python3 ${WIN_DIR}/scripts.py ${RUN} ${img_windows_scripts_IMAGE})
+
 # The example paint program, driven by its demo input, against its reference
 # picture (a small tolerance for anti-aliased text; the same picture is docs/paint.png).
 guest_image(img_windows_paint ../../examples/paint.c GUI)

@@ -145,9 +145,10 @@ void SetMsgPrcor(HDLE handle, MsgPrcor func);
 void napi_RefreshWindow(HDLE handle);
 void napi_RefreshPartWindow(HDLE handle, UINT32 x1, UINT32 y1, UINT32 x2, UINT32 y2);
 
-/* Drawing. Rectangles and lines include both corners. Text is DejaVu Sans at
- * `size` pixels high (tallest letter to lowest descender) with (x, y) the top
- * left of its line; DrawSWText draws at size 10. DrawSvg scales the document
+/* Drawing. Rectangles and lines include both corners. Text is UTF-8 in any
+ * script (the installed fonts, shaped, right-to-left where it is so) at `size`
+ * pixels high (DejaVu Sans's tallest letter to its lowest descender) with
+ * (x, y) the top left of its line; DrawSWText draws at size 10. DrawSvg scales the document
  * to `width`, DrawFA draws the named Font Awesome graphic ("home" or
  * "fa-home") in a width-by-width square; both return the drawn height, and with
  * enableTrans false first fill their rectangle white. Pictures (BMP, PNG,
