@@ -374,6 +374,41 @@ class Bench:
                  f"headless ({n:,} frames less none; MB/s of the program's buffer)", mb / ours, mb / peer,
                  "memcpy of the same bytes, native", ours / peer, self.runs_text(runs, self.m["warmup"]), fmt_rate)
 
+    # The game doomgeneric (tests/doom): its timed demo from game tic 1 to
+    # DOOM_TICS, whole runs less runs that stop at tic 1 (start-up, data).
+    DOOM_TICS = 1500
+
+    def fig12_doom(self):
+        wad = "/usr/share/games/doom/freedoom1.wad"
+        if not os.path.exists(wad):
+            raise Skip("no freedoom1.wad (scripts/setup.sh installs freedoom)")
+        self.make("12", "norvane-run", "doom_image", "native_doom", "bench_spawntime")
+        run, image = os.path.join(self.kit, "bin", "norvane-run"), os.path.join(self.build, "tests", "doom.elf")
+        native = os.path.join(self.build, "tests", "native_doom")
+        root = self.path("doom-root")
+        os.makedirs(root, exist_ok=True)
+        if not os.path.exists(os.path.join(root, "freedoom1.wad")):
+            shutil.copy(wad, os.path.join(root, "freedoom1.wad"))
+        game = ["-iwad", "/freedoom1.wad", "-nogui", "-timedemo", "demo1"]
+        ways = {"native": [native, *game[:1], os.path.join(root, "freedoom1.wad"), *game[2:], "-nowindow"],
+                "nothing": [run, "--root", root, image, *game, "-nowindow"],
+                "window": [run, "--root", root, "--events", os.path.join(ROOT, "tests", "doom", "hold.txt"), image,
+                           *game]}
+        cases = []
+        for name, cmd in ways.items():
+            cases += [(name + "1", [cmd + ["-stopat", "1"]]), (name + "N", [cmd + ["-stopat", str(self.DOOM_TICS)]])]
+        runs = self.m["doom_runs"]
+        t = self.spawntime(cases, runs, 1, cwd=root)
+        med = {k: statistics.median(v) for k, v in t.items()}
+        fps = {n: (self.DOOM_TICS - 1) / (med[n + "N"] - med[n + "1"]) for n in ways}
+        what = f"Game: doomgeneric's timed demo (freedoom1, tics 1 to {self.DOOM_TICS}), frames/s"
+        self.row("12", f"{what}, ours drawing nothing (trelk-std-cc -O2 under norvane-run)", fps["nothing"],
+                 fps["native"], "gcc -O2, native, drawing nothing", fps["native"] / fps["nothing"],
+                 self.runs_text(runs, 1), fmt_fps)
+        self.row("12", f"{what}, ours through the window path (WriteBuffer + RefreshWindow, headless)",
+                 fps["window"], fps["nothing"], "ours drawing nothing (goal: ratio ≤ 1.11, i.e. ≥ 90 %)",
+                 fps["nothing"] / fps["window"], self.runs_text(runs, 1), fmt_fps)
+
     def path(self, name):
         return os.path.join(self.bench, name)
 
@@ -381,7 +416,8 @@ class Bench:
                ("3", "Console output", fig3_printf), ("4", "Memory and string functions", fig4_strings),
                ("5", "snprintf", fig5_snprintf), ("6", "XML reader", fig6_xml), ("7", "Driver", fig7_driver),
                ("8", "Confinement", fig8_confine), ("9", "Porting corpus", fig9_corpus),
-               ("10", "Console input", fig10_input), ("11", "Frame path", fig11_frames)]
+               ("10", "Console input", fig10_input), ("11", "Frame path", fig11_frames),
+               ("12", "Game", fig12_doom)]
 
     def run(self, only):
         self.configure()
@@ -422,6 +458,10 @@ def fmt_time(s):
 
 def fmt_rate(mb_per_s):
     return f"{mb_per_s:.3g} MB/s" if mb_per_s < 100 else f"{mb_per_s:.0f} MB/s"
+
+
+def fmt_fps(f):
+    return f"{f:,.0f} frames/s"
 
 
 def fmt_bytes(n):

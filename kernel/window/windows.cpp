@@ -373,6 +373,9 @@ bool has_ssse3() {
 
 // n NCOLORs (R G B) into opaque window pixels. Four at a time while a
 // 16-byte load stays inside the row's bytes; the last pixel is read by bytes.
+inline uint32_t rgb_pixel(const uint8_t* s) {
+    return (uint32_t)s[0] << 24 | (uint32_t)s[1] << 16 | (uint32_t)s[2] << 8 | 0xFF;
+}
 __attribute__((target("ssse3"))) size_t rgb_in_ssse3(uint32_t* d, const uint8_t* s, size_t n) {
     const __m128i order = _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9);
     const __m128i alpha = _mm_set1_epi32(0xFF);
@@ -386,7 +389,7 @@ __attribute__((target("ssse3"))) size_t rgb_in_ssse3(uint32_t* d, const uint8_t*
 void rgb_in(uint32_t* d, const uint8_t* s, size_t n) {
     size_t i = has_ssse3() ? rgb_in_ssse3(d, s, n) : 0;
     for (; i + 1 < n; i++) d[i] = __builtin_bswap32(load32(s + 3 * i)) | 0xFF;
-    if (i < n) d[i] = (uint32_t)s[3 * i] << 24 | (uint32_t)s[3 * i + 1] << 16 | (uint32_t)s[3 * i + 2] << 8 | 0xFF;
+    if (i < n) d[i] = rgb_pixel(s + 3 * i);
 }
 
 // n window pixels out as NCOLORs; the last pixel is written by bytes, so
