@@ -4,16 +4,12 @@
  * differ (the pattern moves), so that nothing can be skipped. */
 #include <wincalls.h>
 
+#include "count.h"
+
 #define W 640
 #define H 400
 
 static NCOLOR frame[W * H];
-
-static uint64_t count_of(const char* s) {
-    uint64_t n = 0;
-    while (*s >= '0' && *s <= '9') n = n * 10 + (uint64_t)(*s++ - '0');
-    return n;
-}
 
 int main(int argc, char** argv, char** envp) {
     uint64_t n = argc > 1 ? count_of(argv[1]) : 0;

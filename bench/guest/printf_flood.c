@@ -2,11 +2,7 @@
  * with napi_Printf, in formatted lines of 64 characters. */
 #include <termcalls.h>
 
-static uint64_t count_of(const char* s) {
-    uint64_t n = 0;
-    while (*s >= '0' && *s <= '9') n = n * 10 + (uint64_t)(*s++ - '0');
-    return n;
-}
+#include "count.h"
 
 static const char* const names[4] = {"alpha", "bravo-charlie", "delta echo foxtrot", "golf"};
 

@@ -2,11 +2,7 @@
  * program runs) as many times as the first argument says. */
 #include <sysgate.h>
 
-static uint64_t count_of(const char* s) {
-    uint64_t n = 0;
-    while (*s >= '0' && *s <= '9') n = n * 10 + (uint64_t)(*s++ - '0');
-    return n;
-}
+#include "count.h"
 
 int main(int argc, char** argv, char** envp) {
     uint64_t n = argc > 1 ? count_of(argv[1]) : 0;

@@ -172,32 +172,39 @@ uint64_t newest_window() {
     return g_windows.empty() ? 0 : g_windows.rbegin()->first;
 }
 
+// Lines of the pointer: the one or two inputs each plays at (X, Y).
+const struct {
+    const char* verb;
+    InputKind first, then;
+    bool two;
+} POINTER_LINES[] = {
+    {"click", InputKind::Down, InputKind::Up, true},
+    {"down", InputKind::Down, InputKind::Down, false},
+    {"up", InputKind::Up, InputKind::Up, false},
+    {"move", InputKind::Move, InputKind::Move, false},
+    {"rclick", InputKind::RightDown, InputKind::RightUp, true},
+    {"rdown", InputKind::RightDown, InputKind::RightDown, false},
+    {"rup", InputKind::RightUp, InputKind::RightUp, false},
+    {"mclick", InputKind::MiddleDown, InputKind::MiddleUp, true},
+    {"mdown", InputKind::MiddleDown, InputKind::MiddleDown, false},
+    {"mup", InputKind::MiddleUp, InputKind::MiddleUp, false},
+};
+
+bool pointer_line(const std::string& verb) {
+    for (const auto& p : POINTER_LINES)
+        if (verb == p.verb) return true;
+    return false;
+}
+
 void play(const Event& e, uint64_t target) {
     const std::string& v = e.verb;
-    if (v == "click") {
-        handle({InputKind::Down, target, e.x, e.y});
-        handle({InputKind::Up, target, e.x, e.y});
-    } else if (v == "down") {
-        handle({InputKind::Down, target, e.x, e.y});
-    } else if (v == "up") {
-        handle({InputKind::Up, target, e.x, e.y});
-    } else if (v == "move") {
-        handle({InputKind::Move, target, e.x, e.y});
-    } else if (v == "rclick") {
-        handle({InputKind::RightDown, target, e.x, e.y});
-        handle({InputKind::RightUp, target, e.x, e.y});
-    } else if (v == "rdown") {
-        handle({InputKind::RightDown, target, e.x, e.y});
-    } else if (v == "rup") {
-        handle({InputKind::RightUp, target, e.x, e.y});
-    } else if (v == "mclick") {
-        handle({InputKind::MiddleDown, target, e.x, e.y});
-        handle({InputKind::MiddleUp, target, e.x, e.y});
-    } else if (v == "mdown") {
-        handle({InputKind::MiddleDown, target, e.x, e.y});
-    } else if (v == "mup") {
-        handle({InputKind::MiddleUp, target, e.x, e.y});
-    } else if (v == "key") {  // a whole keystroke, as a keyboard gives it
+    for (const auto& p : POINTER_LINES)
+        if (v == p.verb) {
+            handle({p.first, target, e.x, e.y});
+            if (p.two) handle({p.then, target, e.x, e.y});
+            return;
+        }
+    if (v == "key") {  // a whole keystroke, as a keyboard gives it
         handle({InputKind::KeyDown, target, e.n});
         if (e.x >= 0) handle({InputKind::Key, target, e.x});
         handle({InputKind::KeyUp, target, e.n});
@@ -418,8 +425,7 @@ bool load_events(const char* path) {
         auto coord = [](int64_t c) { return c >= 0 && c <= COORD_MAX; };
         bool ok;
         const std::string& v = e.verb;
-        if (v == "click" || v == "down" || v == "up" || v == "move" || v == "rclick" || v == "rdown" || v == "rup" ||
-            v == "mclick" || v == "mdown" || v == "mup")
+        if (pointer_line(v))
             ok = n == 3 && num(1, &e.x) && num(2, &e.y) && coord(e.x) && coord(e.y);
         else if (v == "menu")
             ok = n == 4 && num(1, &e.x) && num(2, &e.y) && num(3, &e.n) && coord(e.x) && coord(e.y) && coord(e.n);
