@@ -9,7 +9,6 @@
 # Each archive is one component (linux, windows); cmake/release-generator.cmake
 # picks the component of each archive kind.
 
-set(NORVANE_KIT_VERSION 2026v4)
 set(RELEASE_DRIVERS c-tui c-gui cpp-tui cpp-gui)
 
 # The copyright files of Debian packages, as licenses/<package>.txt of one archive.

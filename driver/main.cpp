@@ -22,17 +22,31 @@
 #include "host/host.h"
 
 #if TRELK_CPP
+#define TRELK_LANGUAGE "C++"
 #define TRELK_COMPILER "clang++"
 #define TRELK_STANDARD "-std=c++11"
 #else
+#define TRELK_LANGUAGE "C"
 #define TRELK_COMPILER "clang"
 #define TRELK_STANDARD "-std=c11"
 #endif
 
+#if TRELK_CPP && TRELK_GUI
+#define TRELK_NAME "trelk-cpp-gui"
+#elif TRELK_CPP
+#define TRELK_NAME "trelk-cpp-tui"
+#elif TRELK_GUI
+#define TRELK_NAME "trelk-c-gui"
+#else
+#define TRELK_NAME "trelk-c-tui"
+#endif
+
 #if TRELK_GUI
+#define TRELK_KIND "window"
 #define TRELK_RUNTIME_FOLDER "./obj-gui"
 #define TRELK_START_OBJECT "start.cpp.o"
 #else
+#define TRELK_KIND "console"
 #define TRELK_RUNTIME_FOLDER "./obj-tui"
 #define TRELK_START_OBJECT "termentry.cpp.o"
 #endif
@@ -60,6 +74,25 @@ static const char download_line[] =
     "To learn how to build a Norvane application, download the Norvane API reference "
     "from https://omberlin.example/norvane/downloads";
 static const char clang_line[] = "Please install Clang 18.1.8 or higher version compiler first when you use TRELK.";
+// --help (also the manual page's text).
+static const char help_text[] =
+    "usage: " TRELK_NAME " [options] inputs -o output\n"
+    "Builds " TRELK_LANGUAGE " sources into one Norvane " TRELK_KIND " program image with clang and\n"
+    "lld, linked with the kit's runtime. Run it in the kit folder (the one that\n"
+    "holds include, obj-tui and obj-gui).\n"
+    "\n"
+    "  options   compiler options (-O2, -g, -DNAME, -I DIR, ...), before the inputs;\n"
+    "            each is passed to every compile\n"
+    "  inputs    the " TRELK_LANGUAGE " source files\n"
+    "  -o output the image to write (arguments after it are not read)\n"
+    "\n"
+    "  -h, --help       show this text\n"
+    "  -v, --version    show the version\n"
+    "\n"
+    "The four drivers: trelk-c-tui, trelk-cpp-tui (console programs in C, C++),\n"
+    "trelk-c-gui, trelk-cpp-gui (window programs). The standard C and C++\n"
+    "libraries are the standard environment's: trelk-std-cc and trelk-std-c++.\n"
+    "Exit status: 0 built, 1 a compile or the link failed, 2 a bad command line.\n";
 
 #define MAX_ARGUMENT_COUNT 256
 #define NAME_SIZE 256
@@ -436,6 +469,23 @@ static bool read_command_line(int argc, char** argv) {
         return false;
     }
     memcpy(output_file_name, output, length + 1);
+    // Arguments after the output are not read: named, so that none is lost unseen.
+    if (i + 2 < argc) {
+        char unread[1024];
+        size_t used = 0;
+        unread[0] = 0;
+        for (int k = i + 2; k < argc; k++) {
+            size_t n = strlen(argv[k]);
+            if (used + n + 5 >= sizeof unread) {
+                strcpy(unread + used, " ...");
+                break;
+            }
+            if (used) unread[used++] = ' ';
+            memcpy(unread + used, argv[k], n + 1);
+            used += n;
+        }
+        report("warning: arguments after the output are not read: %s (put options before the inputs)", unread);
+    }
     return true;
 }
 
@@ -589,7 +639,12 @@ static int trelk(int argc, char** argv) {
         print_line(clang_line);
         return 0;
     }
-    if (argc == 2 && (strcmp(argv[1], "-v") == 0 || strcmp(argv[1], "-version") == 0)) {
+    if (argc == 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)) {
+        fputs(help_text, stdout);
+        return 0;
+    }
+    if (argc == 2 && (strcmp(argv[1], "-v") == 0 || strcmp(argv[1], "-version") == 0 ||
+                      strcmp(argv[1], "--version") == 0)) {
         print_line(version_line);
         print_line(copyright_line);
         print_line(credit_line);

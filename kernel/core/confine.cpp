@@ -604,8 +604,7 @@ void landlock(const std::string& root, const std::string& shots, int abi) {
         rs.allow("/dev/ptmx", DEVICE);
         rs.allow_folder("/dev/pts", DEVICE);
     }
-    for (int i = 1; i + 1 < g_image_arg; i++)  // read again by each image of the run
-        if (!strcmp(g_argv[i], "--events")) rs.allow(g_argv[i + 1], FS_READ);
+    for (const char* events : option_values("events")) rs.allow(events, FS_READ);  // read by each image of the run
     if (g_opt.display) {  // the display server's sockets, its authority file, the graphics devices
         for (const char* p : {"/tmp/.X11-unix", "/sys"}) rs.allow_folder(p, READ);
         for (const char* p : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) rs.allow(p, READ);
@@ -808,36 +807,53 @@ std::string real_path(const char* p) {
 
 }  // namespace
 
-bool confine_option(int argc, char** argv, int& i) {
-    const char* o = argv[i];
-    auto value = [&]() -> const char* {
-        if (i + 1 >= argc) die("option %s needs a value (see --help)", o);
-        return argv[++i];
-    };
+namespace {
+
+void cap_option(const char* name, const char* s, uint64_t* cap, uint64_t least) {
     uint64_t v;
-    if (!strcmp(o, "--unconfined")) g_unconfined = true;
-    else if (!strcmp(o, "--confined")) g_inherited = true;
-    else if (!strcmp(o, "--mem")) {
-        const char* s = value();
-        if (!parse_size(s, &g_caps.mem) || (g_caps.mem && g_caps.mem < (64 << 20)))
-            die("bad --mem %s (bytes with K, M or G, at least 64M; 0 for no cap)", s);
-    } else if (!strcmp(o, "--procs") || !strcmp(o, "--files") || !strcmp(o, "--cpu")) {
-        const char* s = value();
-        if (!parse_count(s, &v)) die("bad %s %s (a whole number; 0 for no cap)", o, s);
-        if (!strcmp(o, "--files") && v && v < 16) die("bad --files %s (at least 16; 0 for no cap)", s);
-        (!strcmp(o, "--procs") ? g_caps.procs : !strcmp(o, "--files") ? g_caps.files : g_caps.cpu) = v;
-    } else if (!strcmp(o, "--allow-weaker")) {
-        g_allow_weaker = value();
-        check_weaker_names(g_allow_weaker.c_str(), "--allow-weaker");
-    } else if (!strcmp(o, "--env-fd")) {
-        const char* s = value();
-        if (!parse_count(s, &v)) die("bad --env-fd %s", s);
-        g_env_fd = (int)v;
-    } else {
-        return false;
-    }
-    return true;
+    if (!parse_count(s, &v)) die("bad --%s %s (a whole number; 0 for no cap)", name, s);
+    if (v && v < least) die("bad --%s %s (at least %llu; 0 for no cap)", name, s, (unsigned long long)least);
+    *cap = v;
 }
+
+// clang-format off
+const OptionRow rows[] = {
+    {"mem", "SIZE", "cap on each process's memory (address space), e.g. 512M, 4G\n"
+                    "(default: the machine's memory; 0: no cap)",
+     [](const char* s, int) {
+         if (!parse_size(s, &g_caps.mem) || (g_caps.mem && g_caps.mem < (64 << 20)))
+             die("bad --mem %s (bytes with K, M or G, at least 64M; 0 for no cap)", s);
+     }, true},
+    {"procs", "N", "cap on the processes and threads of the run (default 128; 0: no cap)",
+     [](const char* s, int) { cap_option("procs", s, &g_caps.procs, 0); }, true},
+    {"files", "N", "cap on each process's open descriptors (default 1024; 0: no cap)",
+     [](const char* s, int) { cap_option("files", s, &g_caps.files, 16); }, true},
+    {"cpu", "SECONDS", "cap on each process's processor time (default 600; 0: no cap);\n"
+                       "reaching it ends the run with status 152",
+     [](const char* s, int) { cap_option("cpu", s, &g_caps.cpu, 0); }, true},
+    {"allow-weaker", "NAMES", "run although this kernel cannot give the named guarantees (proc,\n"
+                              "truncate, metadata or all, comma-separated), each named in a warning",
+     [](const char* s, int) {
+         g_allow_weaker = s;
+         check_weaker_names(g_allow_weaker.c_str(), "--allow-weaker");
+     }, true},
+    {"unconfined", nullptr, "run without the confinement (see README: the program can then\n"
+                            "reach everything this user can)",
+     [](const char*, int) { g_unconfined = true; }, true},
+    // Set by norvane-run for the norvane-run of another image of its run.
+    {"confined", nullptr, nullptr, [](const char*, int) { g_inherited = true; }, false},
+    {"env-fd", "N", nullptr,
+     [](const char* s, int) {
+         uint64_t v;
+         if (!parse_count(s, &v) || v > INT_MAX) die("bad --env-fd %s", s);
+         g_env_fd = (int)v;
+     }, false},
+};
+// clang-format on
+
+}  // namespace
+
+const OptionTable confine_options = option_table(rows);
 
 std::string confine_features() {
     std::string out;
@@ -977,18 +993,7 @@ std::string program_name(const char* image_path) {
 
 std::vector<std::string> confine_exec_options() {
     std::vector<std::string> out = {"norvane-run"};
-    for (int i = 1; i < g_image_arg; i++) {
-        std::string o = g_argv[i];
-        bool with_value = o == "--root" || o == "--trace" || o == "--trace-format" || o == "--answer" ||
-                          o == "--argv0" || o == "--serial" || o == "--screenshot" || o == "--events" || o == "--mem" ||
-                          o == "--procs" || o == "--files" || o == "--cpu" || o == "--env-fd" || o == "--allow-weaker";
-        if (o == "--trace" || o == "--serial" || o == "--argv0" || o == "--env-fd" || o == "--confined") {
-            i += with_value;
-            continue;
-        }
-        out.push_back(o);
-        if (with_value && i + 1 < g_image_arg) out.push_back(g_argv[++i]);
-    }
+    for (std::string& o : passed_on_options()) out.push_back(o);
     if (g_trace_fd >= 0) out.insert(out.end(), {"--trace", "/proc/self/fd/" + std::to_string(g_trace_fd)});
     else if (g_opt.trace_fd == 2) out.insert(out.end(), {"--trace", "-"});
     if (g_serial_fd >= 0) out.insert(out.end(), {"--serial", "/proc/self/fd/" + std::to_string(g_serial_fd)});

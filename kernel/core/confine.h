@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-// Reads one confinement option at argv[i] (advancing i past its value); false
-// when argv[i] is none of them.
-bool confine_option(int argc, char** argv, int& i);
 // What this kernel offers the confinement (Landlock's ABI, seccomp, user
 // namespaces), one line each, for --version.
 std::string confine_features();

@@ -8,7 +8,6 @@
 #include "core/options.h"
 #include "core/run.h"
 #include "core/trace.h"
-#include "host/gdb.h"
 #include "host/message.h"
 #include "host/output.h"
 #include "host/root.h"
@@ -16,6 +15,7 @@
 #include "services/process.h"
 #include "window/hooks.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,98 +29,64 @@ int g_argc;
 char** g_argv;
 int g_image_arg;
 
-static const char usage[] =
-    "usage: norvane-run [options] app.elf [args...]\n"
-    "Runs a Norvane application image built with the kit.\n"
-    "\n"
-    "  --root DIR            the folder the program sees as \"/\" (default: the current folder)\n"
-    "  --trace FILE|-        write one line per system call to FILE (- for standard error)\n"
-    "  --trace-format raw    trace lines as hex: number, six arguments, result\n"
-    "  --trace-format json   trace events (one per call, with its time and duration) for\n"
-    "                        trace viewers such as Perfetto (ui.perfetto.dev)\n"
-    "  --answer NR=V1,V2...  answer the next calls of NR with V1, V2, ... (the last repeats)\n"
-    "                        instead of servicing them\n"
-    "  --argv0 NAME          the program's argv[0] (default: the image path as given)\n"
-    "  --trap-gate           service the gate's calls through the trap too (slower;\n"
-    "                        the gate is otherwise patched into a direct call)\n"
-    "  --serial FILE         where serial output goes (default: standard error)\n"
-    "  --display             show the program's windows live (SDL), with mouse and keyboard\n"
-    "                        (without it windows are kept headless)\n"
-    "  --screenshot FILE.png when the program ends write its windows as PNG: FILE.png,\n"
-    "                        FILE-2.png, ... for the first, second, ... window it created\n"
-    "  --events FILE         play scripted input to the program's windows (see docs/windows.md)\n"
-    "  --mem SIZE            cap on each process's memory (address space), e.g. 512M, 4G\n"
-    "                        (default: the machine's memory; 0: no cap)\n"
-    "  --procs N             cap on the processes and threads of the run (default 128; 0: no cap)\n"
-    "  --files N             cap on each process's open descriptors (default 1024; 0: no cap)\n"
-    "  --cpu SECONDS         cap on each process's processor time (default 600; 0: no cap);\n"
-    "                        reaching it ends the run with status 152\n"
-    "  --unconfined          run without the confinement (see README: the program can then\n"
-    "                        reach everything this user can)\n"
-    "  --gdb                 debug the program with gdb (norvane-gdb); gdb options such as\n"
-    "                        -ex CMD or -batch may follow\n"
-    "  --help                show this text\n"
-    "\n"
-    "The exit status is the program's; a program that crashes is reported on\n"
-    "standard error and ends with 128 + the signal number.\n";
+namespace {
 
-static const char* need_value(int argc, char** argv, int& i) {
-    if (i + 1 >= argc) die("option %s needs a value (see --help)", argv[i]);
-    return argv[++i];
+void open_trace(const char* f, int) {
+    int given = inherited_fd(f);
+    g_opt.trace_fd = !strcmp(f, "-") ? 2
+                     : given >= 0    ? given
+                                     : open(f, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (g_opt.trace_fd < 0) die("cannot open the trace file %s: %s", f, strerror(errno));
 }
+
+void trace_format(const char* f, int) {
+    if (!strcmp(f, "raw")) g_opt.trace_format = TraceFormat::Raw;
+    else if (!strcmp(f, "text")) g_opt.trace_format = TraceFormat::Text;
+    else if (!strcmp(f, "json")) g_opt.trace_format = TraceFormat::Json;
+    else die("unknown trace format %s (text, raw or json)", f);
+}
+
+// clang-format off
+const OptionRow rows[] = {
+    {"root", "DIR", "the folder the program sees as \"/\" (default: the current folder)",
+     [](const char* v, int) { g_opt.root = v; }, true},
+    {"trace", "FILE|-", "write one line per system call to FILE (- for standard error)", open_trace, false},
+    {"trace-format", "FORMAT", "text (the default); raw: trace lines as hex (number, six\n"
+                               "arguments, result); json: trace events (one per call, with its\n"
+                               "time and duration) for trace viewers such as Perfetto", trace_format, true},
+    {"answer", "NR=V1,V2...", "answer the next calls of NR with V1, V2, ... (the last repeats)\n"
+                              "instead of servicing them",
+     [](const char* v, int) { if (!add_answers(v)) die("bad --answer %s (expected NR=V1,V2,...)", v); }, true},
+    {"argv0", "NAME", "the program's argv[0] (default: the image path as given)",
+     [](const char* v, int) { g_opt.argv0 = v; }, false},
+    {"trap-gate", nullptr, "service the gate's calls through the trap too (slower; the gate\n"
+                           "is otherwise patched into a direct call)",
+     [](const char*, int) { g_opt.trap_gate = true; }, true},
+    {"serial", "FILE", "where serial output goes (default: standard error)",
+     [](const char* v, int) { g_opt.serial_path = v; }, false},
+    {"display", nullptr, "show the program's windows live (SDL), with mouse and keyboard\n"
+                         "(without it windows are kept headless)",
+     [](const char*, int) { g_opt.display = true; }, true},
+    // Windows are headless by default; kept for older command lines.
+    {"headless", nullptr, nullptr, [](const char*, int) {}, true},
+    {"screenshot", "FILE.png", "when the program ends write its windows as PNG: FILE.png,\n"
+                               "FILE-2.png, ... for the first, second, ... window it created",
+     [](const char* v, int) { g_opt.screenshot = v; }, true},
+    {"events", "FILE", "play scripted input to the program's windows (see docs/windows.md)",
+     [](const char* v, int) { if (!load_events(v)) exit(1); }, true},
+};
+// clang-format on
+
+}  // namespace
+
+const OptionTable core_options = option_table(rows);
 
 int main(int argc, char** argv, char** envp) {
     g_argc = argc;
     g_argv = argv;
-    int i = 1;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; i++) {
-        const char* o = argv[i];
-        if (!strcmp(o, "--")) {
-            i++;
-            break;
-        } else if (!strcmp(o, "--gdb")) {
-            exec_gdb(argc, argv, i);
-        } else if (!strcmp(o, "--help")) {
-            fputs(usage, stdout);
-            return 0;
-        } else if (!strcmp(o, "--root")) {
-            g_opt.root = need_value(argc, argv, i);
-        } else if (!strcmp(o, "--trace")) {
-            const char* f = need_value(argc, argv, i);
-            int given = inherited_fd(f);
-            g_opt.trace_fd = !strcmp(f, "-") ? 2
-                             : given >= 0    ? given
-                                             : open(f, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            if (g_opt.trace_fd < 0) die("cannot open the trace file %s", f);
-        } else if (!strcmp(o, "--trace-format")) {
-            const char* f = need_value(argc, argv, i);
-            if (!strcmp(f, "raw")) g_opt.trace_format = TraceFormat::Raw;
-            else if (!strcmp(f, "text")) g_opt.trace_format = TraceFormat::Text;
-            else if (!strcmp(f, "json")) g_opt.trace_format = TraceFormat::Json;
-            else die("unknown trace format %s (text, raw or json)", f);
-        } else if (!strcmp(o, "--answer")) {
-            const char* answers = need_value(argc, argv, i);
-            if (!add_answers(answers)) die("bad --answer %s (expected NR=V1,V2,...)", answers);
-        } else if (!strcmp(o, "--argv0")) {
-            g_opt.argv0 = need_value(argc, argv, i);
-        } else if (!strcmp(o, "--trap-gate")) {
-            g_opt.trap_gate = true;
-        } else if (!strcmp(o, "--serial")) {
-            g_opt.serial_path = need_value(argc, argv, i);
-        } else if (!strcmp(o, "--display")) {
-            g_opt.display = true;
-        } else if (!strcmp(o, "--headless")) {
-            // Windows are headless by default; kept for older command lines.
-        } else if (!strcmp(o, "--screenshot")) {
-            g_opt.screenshot = need_value(argc, argv, i);
-        } else if (!strcmp(o, "--events")) {
-            if (!load_events(need_value(argc, argv, i))) return 1;
-        } else if (!confine_option(argc, argv, i)) {
-            die("unknown option %s (see --help)", o);
-        }
-    }
+    int i = parse_options(argc, argv);
     if (i >= argc) {
-        fputs(usage, stderr);
+        fputs(usage_text().c_str(), stderr);
         return 2;
     }
     g_image_arg = i;

@@ -260,7 +260,7 @@ Errno sys_execve(GuestStr path_arg, GuestStrv argv_arg, GuestStrv env_arg) {
 // A started image's windows go to --screenshot under names of their own,
 // FILE-runPID.png, not over its starter's FILE.png.
 void own_screenshots(std::vector<std::string>& args) {
-    for (size_t i = 0; i + 1 < args.size() && i < (size_t)g_image_arg; i++) {
+    for (size_t i = 0; i + 1 < args.size() && args[i] != "--env-fd"; i++) {  // the options end there
         if (args[i] != "--screenshot") continue;
         std::string& f = args[i + 1];
         size_t dot = f.size() >= 4 ? f.size() - 4 : f.size();

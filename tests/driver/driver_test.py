@@ -77,11 +77,13 @@ class Row:
     scratch kit's files (KIT_FILES unless given); files: more of them (see
     make_files). absent: paths that must not exist afterwards (besides the
     temporary folder); present: paths that must (a path in trelk-temp-out lets
-    that folder stay). no_err: texts stderr must not hold."""
+    that folder stay). no_err: texts stderr must not hold. out_has: texts
+    stdout must hold (then in place of out)."""
 
     def __init__(self, driver, args, exit=0, cmds=(), out='', err=(), files=(), absent=(), linux_only=False,
-                 env=None, kit=None, present=(), no_err=()):
+                 env=None, kit=None, present=(), no_err=(), out_has=()):
         self.driver, self.exit, self.cmds, self.out, self.err = driver, exit, list(cmds), out, list(err)
+        self.out_has = list(out_has)
         self.args = shlex.split(args) if isinstance(args, str) else list(args)
         self.files, self.absent, self.linux_only, self.env = list(files), list(absent), linux_only, env or {}
         self.kit, self.present, self.no_err = KIT_FILES if kit is None else kit, list(present), list(no_err)
@@ -142,7 +144,19 @@ COMMANDS = [
     Row('c-tui', r"'a/b\c.c' -o app",
         cmds=[r"{CC} 'a/b\c.c' -o ./trelk-temp-out/c.c.o", '{LD} ./trelk-temp-out/c.c.o -o app']),
     Row('c-tui', '-v a.c -o app', cmds=['{CC} -v a.c -o ./trelk-temp-out/a.c.o', '{LD} ./trelk-temp-out/a.c.o -o app']),
-    Row('c-tui', 'a.c -x app extra.c', cmds=['{CC} a.c -o ./trelk-temp-out/a.c.o', '{LD} ./trelk-temp-out/a.c.o -o app']),
+    Row('c-tui', 'a.c -x app extra.c', cmds=['{CC} a.c -o ./trelk-temp-out/a.c.o', '{LD} ./trelk-temp-out/a.c.o -o app'],
+        err=['trelk: warning: arguments after the output are not read: extra.c (put options before the inputs)']),
+    # Arguments after the output are still not read, but named in one line.
+    Row('c-tui', 'a.c -o app -O2 -DFOO', cmds=['{CC} a.c -o ./trelk-temp-out/a.c.o', '{LD} ./trelk-temp-out/a.c.o -o app'],
+        err=['trelk: warning: arguments after the output are not read: -O2 -DFOO (']),
+    Row('c-tui', ['a.c', '-o', 'app'] + ['-D' + 'x' * 300] * 5,
+        cmds=['{CC} a.c -o ./trelk-temp-out/a.c.o', '{LD} ./trelk-temp-out/a.c.o -o app'], err=[' ... (put options']),
+    Row('c-tui', 'a.c -o app', cmds=['{CC} a.c -o ./trelk-temp-out/a.c.o', '{LD} ./trelk-temp-out/a.c.o -o app'],
+        no_err=['warning']),
+    # --help and --version answered, nothing run.
+    Row('c-tui', '--help', out_has=['usage: trelk-c-tui [options] inputs -o output', 'Builds C sources', 'trelk-std-cc']),
+    Row('cpp-gui', '-h', out_has=['usage: trelk-cpp-gui [options]', 'Builds C++ sources into one Norvane window']),
+    Row('cpp-tui', '--version', out=VERSION),
 ] + [  # an option that takes a separate value keeps it: the pair goes to every compile
     Row('c-tui', f'{options} a.c b.c -o app',
         cmds=[f'{{CC}} {options} a.c -o ./trelk-temp-out/a.c.o', f'{{CC}} {options} b.c -o ./trelk-temp-out/b.c.o',
@@ -429,7 +443,9 @@ def check_rows(host, opts, rows):
         bad = []
         if status != row.exit:
             bad.append(f'exit status {status}, expected {row.exit}')
-        if out != row.out:
+        if row.out_has:
+            bad += [f'stdout lacks {t!r}: {out!r}' for t in row.out_has if t not in out]
+        elif out != row.out:
             bad.append(f'stdout {out!r}, expected {row.out!r}')
         if recorded != expected:
             bad.append('commands:\n    ' + '\n    '.join(recorded) + '\n  expected:\n    ' + '\n    '.join(expected))

@@ -72,8 +72,12 @@ add_test(NAME foundation.image_layouts COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}
 add_test(NAME foundation.runners COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/runners.py
   ${RUN} ${img_foundation_start_args_IMAGE} ${CMAKE_CURRENT_BINARY_DIR}/img_foundation_cxx_guard.elf
   ${CMAKE_CURRENT_BINARY_DIR}/img_foundation_alloc_threads.elf)
-add_test(NAME foundation.usage COMMAND python3 ${EXPECT} --exit 1 --err-has "unknown option --bogus"
+add_test(NAME foundation.usage COMMAND python3 ${EXPECT} --exit 2 --err-has "unknown option --bogus"
   -- ${RUN} --bogus x.elf)
+# The command line: both value forms, help, version, a mistyped option's
+# suggestion, the options ending at the image.
+add_test(NAME foundation.command_line COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/command_line.py
+  ${RUN} ${img_foundation_start_args_IMAGE})
 
 # The kit's gate is patched into a direct call; --trap-gate leaves it to the trap.
 guest_image(img_foundation_gate_mode gate_mode.c)
