@@ -489,6 +489,82 @@ static bool read_command_line(int argc, char** argv) {
     return true;
 }
 
+#if !TRELK_CPP
+// A C++ source given to a C driver: clang would refuse the C standard option
+// for it in words that do not say what to do.
+static bool check_languages() {
+    static const char* const cpp_suffixes[] = {".cpp", ".cc", ".cxx", ".c++", ".C", ".CPP", ".cp"};
+    for (int i = 0; i < input_arg_count; i++)
+        if (strncmp(compile_arg[i], "-x", 2) == 0) return true;  // the language is named: the user chose
+    for (int j = 0; j < input_file_count; j++)
+        for (const char* suffix : cpp_suffixes)
+            if (has_suffix(input_file_name[j], suffix)) {
+                report("%s is a C++ source and this driver compiles C: build it with trelk-cpp-%s", input_file_name[j],
+                       TRELK_GUI ? "gui" : "tui");
+                return false;
+            }
+    return true;
+}
+#else
+static bool check_languages() { return true; }
+#endif
+
+// The standard headers, C's with .h and C++'s without.
+// clang-format off
+static const char* const standard_headers[] = {
+    "assert.h", "complex.h", "ctype.h", "errno.h", "fenv.h", "float.h", "inttypes.h", "iso646.h", "limits.h",
+    "locale.h", "math.h", "setjmp.h", "signal.h", "stdalign.h", "stdarg.h", "stdatomic.h", "stdbool.h",
+    "stddef.h", "stdint.h", "stdio.h", "stdlib.h", "stdnoreturn.h", "string.h", "tgmath.h", "threads.h",
+    "time.h", "uchar.h", "wchar.h", "wctype.h",
+    "algorithm", "any", "array", "atomic", "bit", "bitset", "cassert", "cctype", "cerrno", "cfloat", "charconv",
+    "chrono", "cinttypes", "climits", "clocale", "cmath", "complex", "condition_variable", "cstdarg", "cstddef",
+    "cstdint", "cstdio", "cstdlib", "cstring", "ctime", "cwchar", "cwctype", "deque", "exception",
+    "filesystem", "format", "forward_list", "fstream", "functional", "future", "initializer_list", "iomanip",
+    "ios", "iosfwd", "iostream", "istream", "iterator", "limits", "list", "locale", "map", "memory", "mutex",
+    "new", "numeric", "optional", "ostream", "queue", "random", "ratio", "regex", "set", "span", "sstream",
+    "stack", "stdexcept", "streambuf", "string", "string_view", "system_error", "thread", "tuple",
+    "type_traits", "typeinfo", "unordered_map", "unordered_set", "utility", "valarray", "variant", "vector",
+};
+// clang-format on
+
+static bool is_standard_header(const char* name) {
+    for (const char* known : standard_headers)
+        if (strcmp(name, known) == 0) return true;
+    return false;
+}
+
+// After a failed compile: a standard header that the source includes and the
+// kit's runtime does not have (./include) is named with the driver that has
+// it. The source's own lines are read, not the headers it includes.
+static void hint_missing_headers(const char* source) {
+    static char text[256 * 1024];
+    size_t size = host_read_head(source, text, sizeof text - 1);
+    text[size] = 0;
+    for (const char* line = text; line && *line; line = strchr(line, '\n'), line = line ? line + 1 : NULL) {
+        const char* p = line;
+        while (*p == ' ' || *p == '\t') p++;
+        if (*p++ != '#') continue;
+        while (*p == ' ' || *p == '\t') p++;
+        if (strncmp(p, "include", 7) != 0) continue;
+        p += 7;
+        while (*p == ' ' || *p == '\t') p++;
+        if (*p++ != '<') continue;
+        const char* end = strchr(p, '>');
+        const char* eol = strchr(p, '\n');
+        if (!end || (eol && end > eol) || end - p >= 64) continue;
+        char name[64], path[80];
+        memcpy(name, p, (size_t)(end - p));
+        name[end - p] = 0;
+        snprintf(path, sizeof path, "./include/%s", name);
+        if (!is_standard_header(name) || host_exists(path)) continue;
+        bool cpp = strchr(name, '.') == NULL;
+        report("<%s> belongs to the standard %s library, which this driver's runtime does not have: build with "
+               "trelk-std-%s (the kit's standard C and C++ environment)",
+               name, cpp ? "C++" : "C", cpp ? "c++" : "cc");
+        return;
+    }
+}
+
 // The driver names ./include and the runtime folder relative to the current
 // folder, and makes and removes the temporary folder there itself.
 static bool check_folders() {
@@ -618,7 +694,10 @@ static int build() {
     int status = 0;
     for (int j = 0; j < input_file_count && !host_interrupted(); j++) {
         make_compile_command(compile, j);
-        if (run_command(compile) != 0) status = EXIT_BUILD_FAILED;
+        if (run_command(compile) != 0) {
+            status = EXIT_BUILD_FAILED;
+            if (!host_interrupted()) hint_missing_headers(input_file_name[j]);
+        }
     }
     bool linked = false;
     if (status == 0 && !host_interrupted()) {
@@ -651,7 +730,7 @@ static int trelk(int argc, char** argv) {
         return 0;
     }
     // Everything is checked before the first command runs.
-    if (!read_command_line(argc, argv) || !check_folders() || !prepare_compiles() || !prepare_link())
+    if (!read_command_line(argc, argv) || !check_languages() || !check_folders() || !prepare_compiles() || !prepare_link())
         return EXIT_BAD_COMMAND_LINE;
     return build();
 }

@@ -16,15 +16,22 @@ bool host_is_folder(const char* path) {
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool host_file_begins_with(const char* path, const char* head, size_t size) {
+size_t host_read_head(const char* path, char* buffer, size_t size) {
     int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return 0;
     struct stat st;
-    char buffer[64];
-    bool begins = size <= sizeof buffer && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                  read(fd, buffer, size) == (ssize_t)size && memcmp(buffer, head, size) == 0;
+    size_t got = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        ssize_t n;
+        while (got < size && (n = read(fd, buffer + got, size - got)) > 0) got += (size_t)n;
+    }
     close(fd);
-    return begins;
+    return got;
+}
+
+bool host_file_begins_with(const char* path, const char* head, size_t size) {
+    char buffer[64];
+    return size <= sizeof buffer && host_read_head(path, buffer, size) == size && memcmp(buffer, head, size) == 0;
 }
 
 bool host_remove_file(const char* path) { return unlink(path) == 0; }

@@ -41,6 +41,9 @@ bool host_interrupted();
 bool host_exists(const char* path);
 // True when path is a folder or a link to one.
 bool host_is_folder(const char* path);
+// Reads at most size bytes from the start of path, a regular file (not a
+// link); the number read, 0 when it is no such file or cannot be read.
+size_t host_read_head(const char* path, char* buffer, size_t size);
 // True when path is a regular file (not a link) that begins with the size bytes of head.
 bool host_file_begins_with(const char* path, const char* head, size_t size);
 // Removes the file; false when it could not be removed.

@@ -134,18 +134,22 @@ bool host_is_folder(const char* path) {
     return found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool host_file_begins_with(const char* path, const char* head, size_t size) {
+size_t host_read_head(const char* path, char* buffer, size_t size) {
     DWORD found = attributes(path);
     if (found == INVALID_FILE_ATTRIBUTES || (found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return false;
+        return 0;
     wchar_t* wide = to_wide(path);
     FILE* f = wide ? _wfopen(wide, L"rb") : NULL;
     free(wide);
-    if (!f) return false;
-    char buffer[64];
-    bool begins = size <= sizeof buffer && fread(buffer, 1, size, f) == size && memcmp(buffer, head, size) == 0;
+    if (!f) return 0;
+    size_t got = fread(buffer, 1, size, f);
     fclose(f);
-    return begins;
+    return got;
+}
+
+bool host_file_begins_with(const char* path, const char* head, size_t size) {
+    char buffer[64];
+    return size <= sizeof buffer && host_read_head(path, buffer, size) == size && memcmp(buffer, head, size) == 0;
 }
 
 bool host_remove_file(const char* path) {

@@ -245,6 +245,43 @@ bool map_segments(const char* path, int fd, const std::vector<const Elf64_Phdr*>
     return true;
 }
 
+// The notes of the image's PT_NOTE segments: true when one has this name and
+// type (the name without its terminator).
+bool has_note(int fd, const std::vector<Elf64_Phdr>& ph, uint64_t file_size, const char* name, uint32_t type) {
+    size_t name_size = strlen(name) + 1;
+    for (const Elf64_Phdr& p : ph) {
+        if (p.p_type != PT_NOTE || !in_file(p.p_offset, p.p_filesz, file_size) || p.p_filesz > 65536) continue;
+        std::vector<char> notes(p.p_filesz);
+        if (!read_at(fd, notes.data(), notes.size(), p.p_offset)) continue;
+        for (size_t at = 0; at + sizeof(Elf64_Nhdr) <= notes.size();) {
+            Elf64_Nhdr nh;
+            memcpy(&nh, &notes[at], sizeof nh);
+            size_t body = at + sizeof nh, desc = body + ((nh.n_namesz + 3) & ~3u);
+            size_t next = desc + ((nh.n_descsz + 3) & ~3u);
+            if (next > notes.size() || next <= at) break;
+            if (nh.n_type == type && nh.n_namesz == name_size && !memcmp(&notes[body], name, name_size)) return true;
+            at = next;
+        }
+    }
+    return false;
+}
+
+// A Linux program given in place of a Norvane image: what it is, for the
+// message. An image of the kit is marked by its start object with a note
+// "Norvane" (kept when stripped); images of older kits have napi_start or
+// napi_window_start.
+bool kit_image(int fd, const std::vector<Elf64_Phdr>& ph, uint64_t size) {
+    return has_note(fd, ph, size, "Norvane", 1) || image_lookup("napi_start") || image_lookup("napi_window_start");
+}
+
+bool not_for_norvane(const char* path, const char* kind) {
+    say("%s: a Linux program (%s), not a Norvane image: norvane-run runs programs built with the kit. "
+        "Build it from its sources with the kit: trelk-std-cc prog.c -o prog.elf (C) or trelk-std-c++ "
+        "(C++), then norvane-run prog.elf",
+        path, kind);
+    return false;
+}
+
 }  // namespace
 
 const char* image_symbol(uint64_t addr, uint64_t* off) {
@@ -305,14 +342,23 @@ bool load_image(const char* path, LoadedImage* out, void (*edit)()) {
     if (eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_ident[EI_DATA] != ELFDATA2LSB)
         return fail(path, "not a 64-bit little-endian ELF file");
     if (eh.e_machine != EM_X86_64) return fail(path, "not built for x86-64");
-    if (eh.e_type != ET_EXEC) return fail(path, "not an executable image (ELF type is not EXEC)");
+    if (eh.e_type != ET_EXEC && eh.e_type != ET_DYN) return fail(path, "not an executable image (ELF type is not EXEC)");
     if (eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum == 0 ||
         !in_file(eh.e_phoff, (uint64_t)eh.e_phnum * sizeof(Elf64_Phdr), size))
         return fail(path, "truncated or damaged program headers");
     std::vector<Elf64_Phdr> ph(eh.e_phnum);
     if (!read_at(fd, ph.data(), ph.size() * sizeof(Elf64_Phdr), eh.e_phoff))
         return fail(path, "cannot read the whole file");
+    for (const Elf64_Phdr& p : ph)
+        if (p.p_type == PT_INTERP) return not_for_norvane(path, "dynamically linked");
+    if (!read_symbols(path, fd, eh, size)) return false;
+    bool kit = kit_image(fd, ph, size);
+    if (!kit && eh.e_type == ET_DYN) return not_for_norvane(path, "position-independent");
+    if (eh.e_type != ET_EXEC) return fail(path, "not an executable image (ELF type is not EXEC)");
+    if (!kit && (has_note(fd, ph, size, "GNU", NT_GNU_ABI_TAG) || image_lookup("__libc_start_main")))
+        return not_for_norvane(path, "statically linked with the GNU C library");
     if (!check_segments(path, ph, size)) return false;
+    if (!kit) return not_for_norvane(path, "statically linked, without the kit's start");
 
     uint64_t lo = UINT64_MAX, hi = 0;
     out->text_lo = UINT64_MAX;
@@ -327,7 +373,6 @@ bool load_image(const char* path, LoadedImage* out, void (*edit)()) {
         out->text_hi = std::max(out->text_hi, p.p_vaddr + p.p_memsz);
     }
     if (out->text_hi == 0) out->text_lo = 0;
-    if (!read_symbols(path, fd, eh, size)) return false;
     out->path = path;
     out->lo = lo;
     out->hi = hi;
