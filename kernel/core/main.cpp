@@ -54,6 +54,11 @@ const OptionRow rows[] = {
     {"trace-format", "FORMAT", "text (the default); raw: trace lines as hex (number, six\n"
                                "arguments, result); json: trace events (one per call, with its\n"
                                "time and duration) for trace viewers such as Perfetto", trace_format, true},
+    {"trace-calls", "LIST", "the calls the trace shows: names, numbers or families (console,\n"
+                            "files, process, windows, posix, all), ! before one leaves it out:\n"
+                            "open,mmap or posix,!mmap or !windows; the console start's own calls\n"
+                            "(fork, waitready, the shell's execve) show with start or all",
+     [](const char* v, int) { trace_select(v); }, true},
     {"answer", "NR=V1,V2...", "answer the next calls of NR with V1, V2, ... (the last repeats)\n"
                               "instead of servicing them",
      [](const char* v, int) { if (!add_answers(v)) die("bad --answer %s (expected NR=V1,V2,...)", v); }, true},

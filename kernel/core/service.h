@@ -39,7 +39,8 @@ using Value = Result<ResultKind::Value>;
 
 // --- arguments -----------------------------------------------------------
 // The tracer's letter for each: x hex, d signed decimal, u unsigned decimal,
-// s the program's text, v the program's text vector, - unused.
+// s the program's text, v the program's text vector, o open flags, M a file
+// mode, i an ioctl request, p protections, m mapping flags, g a signal, - unused.
 
 // A descriptor the program owns; any other number is refused with EBADF
 // before the service runs.
@@ -50,6 +51,29 @@ struct Fd {
 struct Bits {
     uint64_t v;
 };
+// Numbers the trace shows by name, as the call reads them: open flags
+// (O_WRONLY|O_CREAT), a file mode (octal), an ioctl request (TCGETS), memory
+// protections (PROT_READ|PROT_WRITE), mapping flags (MAP_PRIVATE) and a signal
+// number (SIGABRT).
+struct OpenFlags {
+    uint64_t v;
+};
+struct Mode {
+    uint64_t v;
+};
+struct IoctlReq {
+    uint64_t v;
+};
+struct Prot {
+    uint64_t v;
+};
+struct MapFlags {
+    uint64_t v;
+};
+struct Signal {
+    uint64_t v;
+};
+
 // The program's zero-terminated text (not yet copied: copy it with guest_text).
 struct GuestStr {
     const char* p;
@@ -82,6 +106,35 @@ template <>
 struct Arg<Bits> {
     static constexpr char letter = 'x';
     static Bits from(uint64_t v) { return {v}; }
+};
+// The named numbers: the value as given, a letter of their own.
+template <char L>
+struct NamedArg {
+    static constexpr char letter = L;
+};
+template <>
+struct Arg<OpenFlags> : NamedArg<'o'> {
+    static OpenFlags from(uint64_t v) { return {v}; }
+};
+template <>
+struct Arg<Mode> : NamedArg<'M'> {
+    static Mode from(uint64_t v) { return {v}; }
+};
+template <>
+struct Arg<IoctlReq> : NamedArg<'i'> {
+    static IoctlReq from(uint64_t v) { return {v}; }
+};
+template <>
+struct Arg<Prot> : NamedArg<'p'> {
+    static Prot from(uint64_t v) { return {v}; }
+};
+template <>
+struct Arg<MapFlags> : NamedArg<'m'> {
+    static MapFlags from(uint64_t v) { return {v}; }
+};
+template <>
+struct Arg<Signal> : NamedArg<'g'> {
+    static Signal from(uint64_t v) { return {v}; }
 };
 template <>
 struct Arg<GuestStr> {

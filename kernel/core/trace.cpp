@@ -7,16 +7,28 @@
 
 #include "core/dispatch.h"
 #include "core/guestmem.h"
+#include "core/image.h"
 #include "core/options.h"
+#include "host/message.h"
 
+#include <sys/ioctl.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <sysno.h>
 
 #include <wincalls.h>
 
@@ -63,8 +75,83 @@ struct Line {
     }
 };
 
+struct Named {
+    uint64_t v;
+    const char* name;
+};
+#define NAMED(x) {x, #x}
+
+// Flags as NAME|NAME, the bits no name covers as |0x...; none as `none`.
+void show_flags(Line& l, uint64_t v, const Named* names, size_t n, const char* none) {
+    bool any = false;
+    for (size_t i = 0; i < n; i++) {
+        if (!names[i].v || (v & names[i].v) != names[i].v) continue;
+        l.add("%s%s", any ? "|" : "", names[i].name);
+        v &= ~names[i].v;
+        any = true;
+    }
+    if (v || !any) {
+        if (any) l.add("|0x%lx", (unsigned long)v);
+        else if (none) l.add("%s", none);
+        else l.add("0x%lx", (unsigned long)v);
+    }
+}
+
+template <size_t N>
+void show_flags(Line& l, uint64_t v, const Named (&names)[N], const char* none = nullptr) {
+    show_flags(l, v, names, N, none);
+}
+
+void show_open_flags(Line& l, uint64_t v) {
+    static const char* const access[] = {"O_RDONLY", "O_WRONLY", "O_RDWR", "O_ACCMODE"};
+    l.add("%s", access[v & O_ACCMODE]);
+    // O_TMPFILE holds O_DIRECTORY's bit: named first, it takes both.
+    static const Named names[] = {NAMED(O_TMPFILE), NAMED(O_CREAT),     NAMED(O_EXCL),      NAMED(O_NOCTTY),
+                                  NAMED(O_TRUNC),   NAMED(O_APPEND),    NAMED(O_NONBLOCK),  NAMED(O_SYNC),
+                                  NAMED(O_DSYNC),   NAMED(O_ASYNC),     NAMED(O_DIRECT),    NAMED(O_LARGEFILE),
+                                  NAMED(O_DIRECTORY), NAMED(O_NOFOLLOW), NAMED(O_NOATIME), NAMED(O_CLOEXEC),
+                                  NAMED(O_PATH)};
+    uint64_t rest = v & ~(uint64_t)O_ACCMODE;
+    if (rest) {
+        l.add("|");
+        show_flags(l, rest, names);
+    }
+}
+
+void show_ioctl(Line& l, uint64_t v) {
+    static const Named names[] = {
+        NAMED(TCGETS),     NAMED(TCSETS),     NAMED(TCSETSW),    NAMED(TCSETSF),    NAMED(TCGETA),
+        NAMED(TCSETA),     NAMED(TCSBRK),     NAMED(TCXONC),     NAMED(TCFLSH),     NAMED(TIOCEXCL),
+        NAMED(TIOCNXCL),   NAMED(TIOCSCTTY),  NAMED(TIOCGPGRP),  NAMED(TIOCSPGRP),  NAMED(TIOCOUTQ),
+        NAMED(TIOCSTI),    NAMED(TIOCGWINSZ), NAMED(TIOCSWINSZ), NAMED(TIOCMGET),   NAMED(TIOCMSET),
+        NAMED(FIONREAD),   NAMED(TIOCNOTTY),  NAMED(TIOCGSID),   NAMED(TIOCGPTN),   NAMED(TIOCSPTLCK),
+        NAMED(TIOCGPTPEER), NAMED(FIONBIO),   NAMED(FIONCLEX),   NAMED(FIOCLEX),    NAMED(FIOASYNC),
+    };
+    for (const Named& n : names)
+        if (n.v == v) return l.add("%s", n.name);
+    l.add("0x%lx", (unsigned long)v);
+}
+
 void show_arg(Line& l, char how, uint64_t v) {
+    static const Named prot[] = {NAMED(PROT_READ), NAMED(PROT_WRITE), NAMED(PROT_EXEC), NAMED(PROT_GROWSDOWN),
+                                 NAMED(PROT_GROWSUP)};
+    static const Named map[] = {NAMED(MAP_SHARED_VALIDATE), NAMED(MAP_SHARED),    NAMED(MAP_PRIVATE),
+                                NAMED(MAP_FIXED_NOREPLACE), NAMED(MAP_FIXED),     NAMED(MAP_ANONYMOUS),
+                                NAMED(MAP_GROWSDOWN),       NAMED(MAP_DENYWRITE), NAMED(MAP_EXECUTABLE),
+                                NAMED(MAP_LOCKED),          NAMED(MAP_NORESERVE), NAMED(MAP_POPULATE),
+                                NAMED(MAP_NONBLOCK),        NAMED(MAP_STACK),     NAMED(MAP_HUGETLB)};
     switch (how) {
+    case 'o': show_open_flags(l, v); break;
+    case 'M': l.add(v ? "0%lo" : "0", (unsigned long)v); break;
+    case 'i': show_ioctl(l, v); break;
+    case 'p': show_flags(l, v, prot, "PROT_NONE"); break;
+    case 'm': show_flags(l, v, map); break;
+    case 'g': {
+        const char* abbrev = v > 0 && v < 65 ? sigabbrev_np((int)v) : nullptr;
+        if (abbrev) l.add("SIG%s", abbrev);
+        else l.add("%ld", (long)v);
+        break;
+    }
     case 'd': l.add("%ld", (long)v); break;
     case 'u': l.add("%lu", (unsigned long)v); break;
     case 's': l.quoted((const char*)v); break;
@@ -197,12 +284,97 @@ void json_instant(const char* name, const char* detail) {
     (void)!write(g_opt.trace_fd, l.buf, l.n);
 }
 
+// --- which calls are traced (--trace-calls) -----------------------------------
+
+struct Pick {
+    bool exclude;
+    std::string what;  // a call's name, a number, a family, "start" or "all"
+};
+std::vector<Pick> g_picks;
+bool g_includes;    // some pick names calls to show: only those are
+bool g_show_start;  // the console start's own calls are shown ("start" or "all")
+// Until the console start hands over to main (its readiness poll answered
+// non-zero), a process runs the start's own calls: fork, the poll, the
+// shell's execve. Hidden from text and JSON traces unless asked.
+bool g_in_start;
+
+const ServiceFamily* const families[] = {&console_family, &files_family, &process_family, &windows_family,
+                                         &posix_family};
+
+const ServiceFamily* family_of(const Service* s) {
+    for (const ServiceFamily* f : families)
+        if (s >= f->rows && s < f->rows + f->count) return f;
+    return nullptr;
+}
+
+bool picks(const Pick& p, uint64_t nr, const Service* s) {
+    if (p.what == "all") return true;
+    char* end;
+    unsigned long long n = strtoull(p.what.c_str(), &end, 0);
+    if (!*end && !p.what.empty()) return n == nr;
+    if (!s) return false;
+    const ServiceFamily* f = family_of(s);
+    return p.what == s->name || (f && p.what == f->name);
+}
+
+bool wanted(uint64_t nr, const Service* s) {
+    bool shown = !g_includes;
+    for (const Pick& p : g_picks)
+        if (!p.exclude && picks(p, nr, s)) shown = true;
+    for (const Pick& p : g_picks)
+        if (p.exclude && picks(p, nr, s)) shown = false;
+    return shown;
+}
+
+// A pick's name is a known one: a call, a family, a number, start or all.
+bool known_pick(const std::string& what) {
+    if (what == "all" || what == "start") return true;
+    char* end;
+    (void)strtoull(what.c_str(), &end, 0);
+    if (!*end && !what.empty() && isdigit((unsigned char)what[0])) return true;
+    for (const ServiceFamily* f : families) {
+        if (what == f->name) return true;
+        for (size_t i = 0; i < f->count; i++)
+            if (what == f->rows[i].name) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void trace_select(const char* list) {
+    std::string all = list;
+    for (size_t at = 0; at <= all.size();) {
+        size_t end = all.find(',', at);
+        if (end == std::string::npos) end = all.size();
+        std::string item = all.substr(at, end - at);
+        at = end + 1;
+        bool exclude = !item.empty() && item[0] == '!';
+        if (exclude) item.erase(0, 1);
+        if (!known_pick(item))
+            die("bad --trace-calls: %s is no call's name or number, nor a family (all, start, console, files, "
+                "process, windows, posix); the names are those of the trace's lines",
+                item.empty() ? "an empty name" : item.c_str());
+        if (item == "start" || item == "all") g_show_start = g_show_start || !exclude;
+        if (item == "start") continue;  // the start is a phase, not calls of its own
+        g_includes = g_includes || !exclude;
+        g_picks.push_back({exclude, item});
+    }
+}
 
 uint64_t trace_clock() { return g_opt.trace_fd >= 0 && g_opt.trace_format == TraceFormat::Json ? now_us() : 0; }
 
 void trace(uint64_t nr, const uint64_t a[6], const Service* s, const TraceResult& res) {
     if (g_opt.trace_fd < 0) return;
+    // Raw lines show every call: they are read by tools that count them.
+    if (g_opt.trace_format != TraceFormat::Raw) {
+        if (g_in_start) {
+            if (nr == SYS_WAITREADY && res.has && res.value != 0) g_in_start = false;
+            if (!g_show_start) return;
+        } else if (!wanted(nr, s)) {
+            return;
+        }
+    }
     Line l;
     switch (g_opt.trace_format) {
     case TraceFormat::Raw: raw_line(l, nr, a, res); break;
@@ -225,6 +397,7 @@ void trace_noreturn() {
 // processes of the run append to it, and it is left open at the end (trace
 // viewers accept that; add "]" for a strict JSON reader).
 void trace_start(const char* image) {
+    g_in_start = !g_image.gui && g_image.entry == image_lookup("napi_start") && g_image.entry;
     if (g_opt.trace_fd < 0 || g_opt.trace_format != TraceFormat::Json) return;
     struct stat st;
     bool empty = fstat(g_opt.trace_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0;

@@ -23,3 +23,8 @@ void trace_noreturn();
 void trace_start(const char* image);
 // A JSON trace names a new process of the run (a fork's child) and marks its start.
 void trace_process(const char* image);
+// --trace-calls LIST: the calls the text and JSON traces show, as names,
+// numbers or families (console, files, process, windows, posix; all),
+// "!" before one to leave it out; "start" shows the console start's own
+// calls too. Dies with a message on a name it does not know.
+void trace_select(const char* list);

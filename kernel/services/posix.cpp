@@ -98,11 +98,11 @@ int64_t adopt(int fd) {
 
 // --- files and metadata ----------------------------------------------------
 
-Errno sys_open(GuestStr path, Bits flags, Bits mode) {
+Errno sys_open(GuestStr path, OpenFlags flags, Mode mode) {
     return adopt(open_guest(AT_FDCWD, path.p, (int)flags.v, (mode_t)mode.v));
 }
 
-Errno sys_openat(int dirfd, GuestStr path, Bits flags, Bits mode) {
+Errno sys_openat(int dirfd, GuestStr path, OpenFlags flags, Mode mode) {
     return adopt(open_guest(dirfd, path.p, (int)flags.v, (mode_t)mode.v));
 }
 
@@ -151,12 +151,12 @@ int64_t make_dir(int dirfd, const char* path, mode_t mode) {
     return r;
 }
 
-Errno sys_mkdir(GuestStr path, Bits mode) { return make_dir(AT_FDCWD, path.p, (mode_t)mode.v); }
-Errno sys_mkdirat(int dirfd, GuestStr path, Bits mode) { return make_dir(dirfd, path.p, (mode_t)mode.v); }
+Errno sys_mkdir(GuestStr path, Mode mode) { return make_dir(AT_FDCWD, path.p, (mode_t)mode.v); }
+Errno sys_mkdirat(int dirfd, GuestStr path, Mode mode) { return make_dir(dirfd, path.p, (mode_t)mode.v); }
 
 // chmod follows a symbolic link inside the root: the file is opened there and
 // changed through its descriptor's /proc name.
-Errno sys_chmod(GuestStr path, Bits mode) {
+Errno sys_chmod(GuestStr path, Mode mode) {
     int fd = open_guest(AT_FDCWD, path.p, O_PATH | O_CLOEXEC, 0);
     if (fd < 0) return fd;
     char name[64];
@@ -166,7 +166,7 @@ Errno sys_chmod(GuestStr path, Bits mode) {
     return r;
 }
 
-Errno sys_fchmod(Fd fd, Bits mode) { return result(fchmod(fd.n, (mode_t)mode.v)); }
+Errno sys_fchmod(Fd fd, Mode mode) { return result(fchmod(fd.n, (mode_t)mode.v)); }
 Errno sys_ftruncate(Fd fd, int64_t length) { return result(ftruncate(fd.n, (off_t)length)); }
 
 // Call 78 is answered with the 64-bit record layout (type byte at offset 18).
@@ -197,7 +197,7 @@ bool ioctl_allowed(unsigned req) {
     }
 }
 
-Errno sys_ioctl(Fd fd, Bits request, Bits arg) {
+Errno sys_ioctl(Fd fd, IoctlReq request, Bits arg) {
     unsigned req = (unsigned)request.v;  // the kernel reads 32 bits
     if (!ioctl_allowed(req)) return -ENOTTY;
     if (fd.n <= 2) note_std_changed();  // shared with the user's shell: put back at the end
@@ -295,7 +295,7 @@ int64_t record(void* p, uint64_t len) {
     return -ENOMEM;
 }
 
-Address sys_mmap(Bits addr, uint64_t len, Bits prot, Bits flags_arg, int fd, Bits offset) {
+Address sys_mmap(Bits addr, uint64_t len, Prot prot, MapFlags flags_arg, int fd, Bits offset) {
     int flags = (int)flags_arg.v;
     if (!(flags & MAP_ANONYMOUS) && !guest_fd_ok(fd)) return -EBADF;
     if ((flags & MAP_FIXED) && (over_image(addr.v, len) || !guest_map_may_change(addr.v, len))) return -EINVAL;
@@ -309,7 +309,7 @@ Errno sys_munmap(Bits addr, uint64_t len) {
     return 0;
 }
 
-Errno sys_mprotect(Bits addr, uint64_t len, Bits prot) {
+Errno sys_mprotect(Bits addr, uint64_t len, Prot prot) {
     if (!guest_map_may_change(addr.v, len)) return -EINVAL;
     return result(mprotect((void*)addr.v, len, (int)prot.v));
 }

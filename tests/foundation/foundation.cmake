@@ -38,10 +38,11 @@ guest_test(foundation.start_none start_none.c CHECK --exit 0 --out=)
 guest_test(foundation.start_poll start_args.c CHECK --exit 4 --out-has "arg: abcd"
   --err-count "ed9 0 0 0 0 0 0 = =4" --err-count "ed9 0 0 0 0 0 0 = 0=3" --err-count "ed9 0 0 0 0 0 0 = 1=1"
   RUN --trace - --trace-format raw --answer 3801=0,0,0,1 ARGS abcd)
-# The shell gets the terminal-mode vector and a null environment.
+# The shell gets the terminal-mode vector and a null environment (the
+# start's own calls are traced when asked).
 guest_test(foundation.start_shell start_none.c
   CHECK --exit 0 --err-has "execve(\"/apps/system/shell.elf\", [\"-norvanesys-terminal-app-mode\"], NULL)"
-  RUN --trace -)
+  RUN --trace - --trace-calls start)
 guest_test(foundation.cxx_support cxx_support.cpp EXPECT cxx_support.out)
 # Local statics when the message processor's thread and main meet at one guard.
 guest_test(foundation.cxx_guard cxx_guard.cpp GUI
@@ -89,7 +90,7 @@ guest_test(foundation.trace_result_kinds trace_kinds.c CHECK --exit 42
   --err-has "7396 DrawPoint(1, 0, 0, 0x0) = -1 (NAPI_WIN_BAD_HANDLE) [scripted]"
   --err-has "7381 output(\"kinds\") = -2 (ENOENT) [scripted]"
   --err-has "7990 gatemode() = -2 (0xfffffffffffffffe) [scripted]"
-  --err-has "2 open(\"/x\", 0x0, 0x0) = -5 (EIO) [scripted]"
+  --err-has "2 open(\"/x\", O_RDONLY, 0) = -5 (EIO) [scripted]"
   RUN --trace - --answer 7396=-1 --answer 7381=-2 --answer 7990=-2 --answer 2=-5)
 add_test(NAME foundation.trace_json COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/trace_json.py
   ${RUN} ${img_foundation_gate_mode_IMAGE})

@@ -10,8 +10,9 @@ import json, os, subprocess, sys, tempfile
 run, image = sys.argv[1:3]
 with tempfile.TemporaryDirectory() as tmp:
     path = os.path.join(tmp, 'trace.json')
-    r = subprocess.run([run, '--trace', path, '--trace-format', 'json', '--answer', '7998=7', image],
-                       capture_output=True, timeout=60)
+    # The start's own calls too (--trace-calls start): the shell's execve is checked below.
+    r = subprocess.run([run, '--trace', path, '--trace-format', 'json', '--trace-calls', 'start', '--answer', '7998=7',
+                        image], capture_output=True, timeout=60)
     text = open(path).read()
 failures = []
 if r.returncode != 0:
