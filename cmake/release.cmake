@@ -32,8 +32,11 @@ foreach(component linux windows)
     list(APPEND leave_out PATTERN cmake EXCLUDE PATTERN stdc EXCLUDE)
   endif()
   install(DIRECTORY ${KIT_DIR}/ DESTINATION . COMPONENT ${component} ${leave_out})
-  install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION . COMPONENT ${component})
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs COMPONENT ${component})
+  # The user's README (install, first program, CMake, where to read on), not the repository's.
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/kit/README-${component}.md DESTINATION . RENAME README.md
+    COMPONENT ${component})
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs COMPONENT ${component} PATTERN kit EXCLUDE)
+  install(FILES ${CMAKE_SOURCE_DIR}/examples/hello.cpp DESTINATION examples COMPONENT ${component})
 endforeach()
 
 # Linux: the drivers, norvane-run and norvane-run-window, the debugger command, toolchain files, examples.
@@ -50,8 +53,25 @@ if(STDC_ENABLED)
   install_licences(linux newlib-source libc++-19-dev)
 endif()
 install(PROGRAMS ${LINUX_PROGRAMS} DESTINATION bin COMPONENT linux)
-install(FILES ${CMAKE_SOURCE_DIR}/examples/hello.cpp DESTINATION examples COMPONENT linux)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/project DESTINATION examples COMPONENT linux)
+# Manual pages made from the commands' --help (cmake/manpage.py), and bash
+# completion: in the kit's share/, linked into the system's folders by the
+# Debian package.
+set(MAN_PAGES "")
+foreach(program norvane-run trelk-c-tui trelk-c-gui trelk-cpp-tui trelk-cpp-gui)
+  if(TARGET ${program})
+    set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+    add_custom_command(OUTPUT ${page}
+      COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/manpage.py $<TARGET_FILE:${program}> ${program} ${NORVANE_KIT_VERSION} ${page}
+      DEPENDS ${program} ${CMAKE_SOURCE_DIR}/cmake/manpage.py
+      COMMENT "manual page ${program}.1" VERBATIM)
+    list(APPEND MAN_PAGES ${page})
+  endif()
+endforeach()
+add_custom_target(man-pages ALL DEPENDS ${MAN_PAGES})
+install(FILES ${MAN_PAGES} DESTINATION share/man/man1 COMPONENT linux)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/norvane-run.bash DESTINATION share/bash-completion/completions
+  RENAME norvane-run COMPONENT linux)
 
 # Windows: the drivers as .exe, with the licences of the MinGW-w64 runtime and
 # of GCC's support library that -static links into them, from their packages.
@@ -66,7 +86,19 @@ set(CPACK_PACKAGE_NAME norvane-kit)
 set(CPACK_PACKAGE_VENDOR Omberlin)
 set(CPACK_PACKAGE_VERSION ${NORVANE_KIT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Norvane application kit")
-set(CPACK_GENERATOR TGZ ZIP)
+set(CPACK_GENERATOR TGZ ZIP DEB)
+# The Debian package: the Linux kit in /opt/norvane-kit, the commands that run
+# from any folder on PATH, manual pages and completion linked into the system's
+# folders (cmake/deb/postinst, prerm); its dependencies those of docs/release.md.
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Omberlin <kit@omberlin.example>")
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libstb0, libpng16-16, libturbojpeg0, libgif7, \
+librsvg2-2, libcairo2, libglib2.0-0, libsdl2-2.0-0, fonts-dejavu-core, fonts-font-awesome, clang-19, lld-19, llvm-19")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cmake, ninja-build, gdb")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/deb/postinst ${CMAKE_SOURCE_DIR}/cmake/deb/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)

@@ -4,6 +4,8 @@
 // shared entry (outside/lib/entry.cpp: environ, constructors, the
 // application's main, exit with its result) with the three arguments
 // untouched. No fork: the window system of the kernel hosts the program directly.
+#include "../user/napi/image_mark.h"
+
 __asm__(
     ".text\n"
     ".globl napi_window_start\n"
@@ -16,14 +18,3 @@ __asm__(
     "  call __nrt_main\n"
     "  ud2\n"
     ".size napi_window_start, .-napi_window_start\n");
-
-// The kit's mark on every image it links (each image has exactly one start
-// object): a note named "Norvane", type 1, no contents. norvane-run tells a
-// Linux program given in its place by its absence; strip keeps notes.
-__asm__(
-    ".pushsection .note.norvane,\"a\",@note\n"
-    "  .balign 4\n"
-    "  .long 8, 0, 1\n"
-    "  .asciz \"Norvane\"\n"
-    "  .balign 4\n"
-    ".popsection\n");

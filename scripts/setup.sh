@@ -3,7 +3,7 @@
 # Quiet and fast when everything is already present.
 set -e
 PKGS="clang-19 lld-19 llvm-19 cmake ninja-build g++ python3 mingw-w64 wine wine64
-      libgtest-dev libgmock-dev libbenchmark-dev libstb-dev librsvg2-dev libcairo2-dev
+      libbenchmark-dev libstb-dev librsvg2-dev libcairo2-dev
       fonts-dejavu-core fonts-font-awesome libpugixml-dev libtinyxml2-dev libexpat1-dev
       libsdl2-dev libpng-dev libturbojpeg0-dev libgif-dev xvfb x11-utils xdotool pkg-config file binutils libclang-rt-19-dev
       ccache gdb clangd-19 newlib-source libc++-19-dev libc++abi-19-dev

@@ -12,3 +12,13 @@ set_tests_properties(release.archives PROPERTIES FIXTURES_SETUP release_archives
 add_test(NAME release.installed COMMAND ${RELEASE_TEST} installed)
 set_tests_properties(release.installed PROPERTIES FIXTURES_REQUIRED release_archives TIMEOUT 600)
 add_test(NAME release.deps COMMAND ${RELEASE_TEST} deps)
+# The Debian package installed with apt-get, used and removed (as root only:
+# it installs into the system).
+execute_process(COMMAND id -u OUTPUT_VARIABLE USER_ID OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(USER_ID STREQUAL "0")
+  add_test(NAME release.package COMMAND ${RELEASE_TEST} package)
+  set_tests_properties(release.package PROPERTIES FIXTURES_REQUIRED release_archives TIMEOUT 900 RESOURCE_LOCK system_packages)
+endif()
+# main.sh and release.sh on the built tree: quiet, and the archives made.
+add_test(NAME release.scripts COMMAND ${RELEASE_TEST} scripts)
+set_tests_properties(release.scripts PROPERTIES TIMEOUT 900 RESOURCE_LOCK release_folder)

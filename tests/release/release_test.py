@@ -11,22 +11,30 @@ release_test.py --build DIR --source DIR --out DIR SECTION
              built and tested with ctest through norvane-run; then built again
              in a fresh folder with ccache as compiler launcher: all hits.
              clangd reads the project's compile_commands.json without errors.
+  package    the Debian package installed with apt-get install ./file.deb: the
+             commands on PATH, manual pages, completion; hello built with the
+             standard environment and with a driver, run; removed again.
+  scripts    scripts/main.sh and scripts/release.sh on a built tree: quiet
+             (main.sh prints hello's output alone) and they make the archives.
   deps       norvane-run is static; every library norvane-run-window needs or opens is listed in
              docs/release.md with the Debian package that provides it.
 """
 import argparse, glob, os, re, shutil, subprocess, sys, tarfile, tempfile, zipfile
 
 VERSION = '2026v4'
+DEB = f'norvane-kit_{VERSION}_amd64.deb'
+HELLO_STD = '#include <stdio.h>\n#include <vector>\nint main() { std::vector<int> v{1, 2, 3}; printf("std %zu\\n", v.size()); }\n'
 LINUX = f'norvane-kit-{VERSION}-linux-x86_64'
 WINDOWS = f'norvane-kit-{VERSION}-windows-x86_64'
 DRIVERS = ['trelk-c-tui', 'trelk-c-gui', 'trelk-cpp-tui', 'trelk-cpp-gui']
-SHARED = ['README.md', 'include/termcalls.h', 'include/napi_xml.h', 'include/nposix/sys/stat.h',
+SHARED = ['README.md', 'examples/hello.cpp', 'include/termcalls.h', 'include/napi_xml.h', 'include/nposix/sys/stat.h',
           'obj-tui/termentry.cpp.o', 'obj-tui/liballoc-x86_64.a', 'obj-tui/rtcore.cpp.o', 'obj-gui/start.cpp.o',
           'obj-gui/liballoc-x86_64.a', 'obj-gui/wincalls.cpp.o', 'docs/release.md']
 LINUX_HAS = SHARED + ['bin/' + d for d in DRIVERS] + [
     'bin/norvane-run', 'bin/norvane-run-window', 'bin/norvane-gdb', 'cmake/norvane-console.cmake', 'cmake/norvane-window.cmake',
-    'cmake/norvane-common.cmake', 'cmake/Platform/Norvane.cmake', 'examples/hello.cpp',
-    'examples/project/CMakeLists.txt']
+    'cmake/norvane-common.cmake', 'cmake/Platform/Norvane.cmake',
+    'examples/project/CMakeLists.txt', 'share/man/man1/norvane-run.1', 'share/man/man1/trelk-c-tui.1',
+    'share/bash-completion/completions/norvane-run']
 WINDOWS_HAS = SHARED + [f'bin/{d}.exe' for d in DRIVERS] + [
     'licenses/mingw-w64-common.txt', 'licenses/gcc-mingw-w64-base.txt']
 STDC_COMMANDS = ['bin/trelk-std-cc', 'bin/trelk-std-c++']
@@ -96,6 +104,15 @@ def archives(a):
         check_archive(linux, LINUX, linux_has, LINUX_LACKS, linux_run)
     if os.path.exists(windows):
         check_archive(windows, WINDOWS, WINDOWS_HAS, windows_lacks, [])
+    check('the Debian package exists', os.path.exists(os.path.join(a.out, DEB)))
+    # Each archive's README is the user's: how to install and build, not how to build the kit.
+    with tarfile.open(linux) as t:
+        readme = t.extractfile(f'{LINUX}/README.md').read().decode()
+    with zipfile.ZipFile(windows) as z:
+        readme_windows = z.read(f'{WINDOWS}/README.md').decode()
+    for text, where in [(readme, 'Linux'), (readme_windows, 'Windows')]:
+        check(f'the {where} README is the user\'s', 'scripts/main.sh' not in text and '## A first program' in text)
+    check('the Windows README names LLVM 19 and WSL 2', 'LLVM 19' in readme_windows and 'WSL 2' in readme_windows)
 
 
 def ccache_stats(env):
@@ -124,6 +141,14 @@ def installed(a):
         run(['bin/trelk-cpp-tui', 'examples/hello.cpp', '-o', 'hello.elf'], cwd=kit, env=env)
         r = run(['bin/norvane-run', 'hello.elf', 'one'], cwd=kit, env=env, want=1)
         check('hello prints its greeting', r.stdout == 'Hello from Norvane!\nargument 1: one\n', repr(r.stdout))
+
+        # The standard environment from the unpacked kit, in a folder of the user's.
+        work = os.path.join(place, 'work')
+        os.makedirs(work)
+        open(os.path.join(work, 'std.cpp'), 'w').write(HELLO_STD)
+        run([os.path.join(kit, 'bin', 'trelk-std-c++'), 'std.cpp', '-o', 'std.elf'], cwd=work, env=env)
+        r = run([os.path.join(kit, 'bin', 'norvane-run'), 'std.elf'], cwd=work, env=env)
+        check('the standard environment program prints', r.stdout == 'std 3\n', repr(r.stdout))
 
         # The example project with the unpacked toolchain file, outside the kit.
         project = os.path.join(kit, 'examples', 'project')
@@ -169,6 +194,55 @@ def installed(a):
         shutil.rmtree(place, ignore_errors=True)
 
 
+def package(a):
+    deb = os.path.abspath(os.path.join(a.out, DEB))
+    if not os.path.exists(deb):
+        check('the Debian package exists (run the archives section first)', False, deb)
+        return
+    apt = ['apt-get', '-y', '-q', '-o', 'DPkg::Lock::Timeout=300']
+    env = dict(os.environ, DEBIAN_FRONTEND='noninteractive', PATH=a.llvm_bin + ':' + os.environ['PATH'])
+    run(apt + ['install', deb], env=env)
+    work = tempfile.mkdtemp(prefix='norvane-deb-user-')
+    try:
+        for c in ['norvane-run', 'norvane-gdb', 'trelk-std-cc', 'trelk-std-c++']:
+            check(f'{c} is on PATH', shutil.which(c, path='/usr/bin') is not None)
+        r = run(['norvane-run', '--version'], env=env)
+        check('norvane-run --version names the kit', f'Norvane application kit) {VERSION}' in r.stdout, r.stdout)
+        # The standard environment from any folder, by the commands on PATH.
+        open(os.path.join(work, 'std.cpp'), 'w').write(HELLO_STD)
+        run(['trelk-std-c++', 'std.cpp', '-o', 'std.elf'], cwd=work, env=env)
+        r = run(['norvane-run', 'std.elf'], cwd=work, env=env)
+        check('the standard environment program prints from the package', r.stdout == 'std 3\n', repr(r.stdout))
+        # A driver, inside the kit folder, as its README says.
+        hello = os.path.join(work, 'hello.elf')
+        run(['bin/trelk-cpp-tui', 'examples/hello.cpp', '-o', hello], cwd='/opt/norvane-kit', env=env)
+        r = run(['norvane-run', hello, 'one'], cwd=work, env=env, want=1)
+        check('hello prints from the package', r.stdout == 'Hello from Norvane!\nargument 1: one\n', repr(r.stdout))
+        r = run(['man', '-w', 'norvane-run'], env=env)
+        check('the manual page is found', r.stdout.strip().endswith('norvane-run.1'), r.stdout)
+        check('bash completion is installed', os.path.exists('/usr/share/bash-completion/completions/norvane-run'))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+        run(apt + ['remove', 'norvane-kit'], env=env)
+    for gone in ['/opt/norvane-kit/bin/norvane-run', '/usr/bin/norvane-run', '/usr/bin/trelk-std-cc',
+                 '/usr/share/man/man1/norvane-run.1', '/usr/share/bash-completion/completions/norvane-run']:
+        check(f'{gone} is removed with the package', not os.path.lexists(gone))
+
+
+def scripts(a):
+    env = dict(os.environ, BUILD=os.path.abspath(a.build))
+    # The build is complete: main.sh says nothing of its own, only hello speaks.
+    r = run([os.path.join(a.source, 'scripts', 'main.sh')], env=env)
+    check('main.sh on a built tree prints hello alone', r.stdout == 'Hello from Norvane!\n' and not r.stderr,
+          repr(r.stdout[-1000:]) + repr(r.stderr[-1000:]))
+    r = run([os.path.join(a.source, 'scripts', 'release.sh')], env=env)
+    for name in [LINUX + '.tar.gz', WINDOWS + '.zip', DEB]:
+        check(f'release.sh makes {name}', name in r.stdout, r.stdout[-1000:])
+    check('release.sh on a built tree says nothing but the archives',
+          all(line.startswith(os.path.abspath(a.build)) for line in r.stdout.splitlines()) and not r.stderr,
+          r.stdout[-1000:] + r.stderr[-1000:])
+
+
 def package_of(path):
     """The Debian package that installed path (as found, resolved, or without /usr after the merge)."""
     real = os.path.realpath(path)
@@ -211,9 +285,9 @@ def main():
     p.add_argument('--source', required=True)
     p.add_argument('--out', required=True)
     p.add_argument('--llvm-bin', default='/usr/lib/llvm-19/bin')
-    p.add_argument('section', choices=['archives', 'installed', 'deps'])
+    p.add_argument('section', choices=['archives', 'installed', 'package', 'scripts', 'deps'])
     a = p.parse_args()
-    {'archives': archives, 'installed': installed, 'deps': deps}[a.section](a)
+    {'archives': archives, 'installed': installed, 'package': package, 'scripts': scripts, 'deps': deps}[a.section](a)
     print('FAILED' if failures else 'ok')
     return 1 if failures else 0
 

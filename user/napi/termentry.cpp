@@ -3,6 +3,8 @@
 #include <sysgate.h>
 #include <termcalls.h>
 
+#include "image_mark.h"
+
 // The rest of the start, shared with the window start object (outside/lib/entry.cpp).
 extern "C" void __nrt_main(int argc, char** argv, char** envp) __attribute__((noreturn));
 
@@ -32,14 +34,3 @@ __asm__(
     "  call __napi_start_aligned\n"
     "  ud2\n"
     ".size napi_start, .-napi_start\n");
-
-// The kit's mark on every image it links (each image has exactly one start
-// object): a note named "Norvane", type 1, no contents. norvane-run tells a
-// Linux program given in its place by its absence; strip keeps notes.
-__asm__(
-    ".pushsection .note.norvane,\"a\",@note\n"
-    "  .balign 4\n"
-    "  .long 8, 0, 1\n"
-    "  .asciz \"Norvane\"\n"
-    "  .balign 4\n"
-    ".popsection\n");
