@@ -12,11 +12,17 @@ build=${BUILD:-build}
 ./scripts/setup.sh
 [ -f "$build/build.ninja" ] || echo "main.sh: configuring the build in $build/"
 cmake -S . -B "$build" -G Ninja >/dev/null
-# ninja --quiet says nothing but errors; before each step that has work, one line.
+# Each step: one line before it when it has work (ninja's dry run lists its
+# commands; the glob check and CMake's own re-run are listed always), then
+# ninja with errors alone; nothing at all when there is no work.
+has_work() {
+    ninja -C "$build" -n "$@" | grep '^\[' | grep -qv 'Re-checking globbed\|Re-running CMake'
+}
 step() {
     target=$1
     shift
-    if ninja -C "$build" -n "$target" | grep '^\[' | grep -qv 'Re-checking globbed'; then echo "main.sh: $*"; fi
+    has_work "$target" || return 0
+    echo "main.sh: $*"
     ninja -C "$build" --quiet "$target"
 }
 step kit "building the kit: drivers, runtime and norvane-run (about 3 minutes on 2 cores the first time)"

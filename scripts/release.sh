@@ -11,14 +11,15 @@ build=${BUILD:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
 targets="kit stdc man-pages"
 ninja -C "$build" -t targets all | grep -q '^trelk-windows:' && targets="$targets trelk-windows"
-if ninja -C "$build" -n $targets | grep '^\[' | grep -qv 'Re-checking globbed'; then
+# One line before the build when it has work (see main.sh), nothing otherwise.
+if ninja -C "$build" -n $targets | grep '^\[' | grep -qv 'Re-checking globbed\|Re-running CMake'; then
     if ls "$HOME"/.cache/norvane-kit/newlib-*/.complete >/dev/null 2>&1; then
         echo "release.sh: building the kit (a few minutes on 2 cores the first time)"
     else
         echo "release.sh: building the kit and the standard environment (newlib: about 8 minutes on 2 cores, once)"
     fi
+    ninja -C "$build" --quiet $targets
 fi
-ninja -C "$build" --quiet $targets
 log=$build/release/cpack.log
 mkdir -p "$build/release"
 cpack --config "$build/CPackConfig.cmake" -B "$build/release" >"$log" 2>&1 || { cat "$log"; exit 1; }
