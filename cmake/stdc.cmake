@@ -1,14 +1,13 @@
 # The standard C and C++ environment at build/kit/stdc: newlib built from
 # Debian's newlib-source for the Norvane target (cached outside the build folder),
-# its system layer (outside/stdc), the compiler's own headers, the libc++
-# headers with Norvane's settings, the runtime objects with the runtime's
-# C library names moved aside, and the commands trelk-std-cc and trelk-std-c++.
+# its system layer (outside/stdc), the compiler's own headers, the C++ library
+# (cmake/libcxx.cmake), the runtime objects with the runtime's C library names
+# moved aside, and the commands trelk-std-cc and trelk-std-c++.
 
 set(NEWLIB_TARBALL /usr/src/newlib/newlib-3.3.0.tar.xz)
-set(LIBCXX_HEADERS /usr/lib/llvm-19/include/c++/v1)
-if(NOT EXISTS ${NEWLIB_TARBALL} OR NOT EXISTS ${LIBCXX_HEADERS}/vector)
-  message(WARNING "newlib-source or libc++-19-dev missing: the standard environment is not built "
-                  "(scripts/setup.sh installs them)")
+if(NOT EXISTS ${NEWLIB_TARBALL})
+  message(WARNING "newlib-source missing: the standard environment is not built "
+                  "(scripts/setup.sh installs it)")
   set(STDC_ENABLED OFF)
   return()
 endif()
@@ -63,19 +62,23 @@ set(NEWLIB_LIB ${NEWLIB_PREFIX}/x86_64-elf/lib)
 set(NEWLIB_INCLUDE ${NEWLIB_PREFIX}/x86_64-elf/include)
 set(STD_DIR ${KIT_DIR}/stdc)
 set(STD_WORK ${CMAKE_BINARY_DIR}/stdc)
+include(${CMAKE_SOURCE_DIR}/cmake/libcxx.cmake)
 
-# Headers: the C library's, the compiler's own (float.h, stdatomic.h,
-# intrinsics), and libc++'s with Norvane's __config_site in place of Linux's.
+# Headers: the C library's with the system layer's own over them
+# (outside/stdc/include), the compiler's own (float.h, stdatomic.h,
+# intrinsics), and libc++'s as built for Norvane, with the headers that
+# cannot work here replaced by one clear error (outside/stdc/cxx/refused).
 set(STD_HEADERS_STAMP ${STD_WORK}/headers.stamp)
-set(CONFIG_SITE ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/__config_site)
+file(GLOB STD_REFUSED CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/refused/*)
 add_custom_command(OUTPUT ${STD_HEADERS_STAMP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${STD_DIR}/include
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${NEWLIB_INCLUDE} ${STD_DIR}/include/newlib
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/outside/stdc/include ${STD_DIR}/include/newlib
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${LLVM_BIN}/../lib/clang/19/include ${STD_DIR}/include/compiler
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${LIBCXX_HEADERS} ${STD_DIR}/include/c++/v1
-  COMMAND ${CMAKE_COMMAND} -E copy ${CONFIG_SITE} ${STD_DIR}/include/c++/v1/__config_site
+  COMMAND ${CMAKE_COMMAND} -E copy ${STD_REFUSED} ${STD_DIR}/include/c++/v1
   COMMAND ${CMAKE_COMMAND} -E touch ${STD_HEADERS_STAMP}
-  DEPENDS newlib ${CONFIG_SITE} ${NEWLIB_LIB}/libc.a
+  DEPENDS newlib llvm_runtimes ${STD_REFUSED} ${STD_OVERLAY_HEADERS} ${NEWLIB_LIB}/libc.a ${LIBCXX_LIBS}
   COMMENT "standard environment headers"
   VERBATIM)
 
@@ -117,10 +120,9 @@ foreach(pair "rt/termentry.cpp.o;termentry.o" "outside/start.cpp.o;start.o")
     DEPENDS ${CMAKE_BINARY_DIR}/${from} ${STD_RENAMES} VERBATIM)
   list(APPEND STD_TOOLS ${STD_DIR}/lib/${to})
 endforeach()
-# From the allocator archive: the allocator and its thread flag, C++ support,
-# the program entry the start objects share (__nrt_main) and the constructor
+# From the allocator archive: the allocator and its thread flag, the program entry the start objects share (__nrt_main) and the constructor
 # runner; exit, atexit, errno and environ are the C library's here.
-foreach(name alloc threads cxxrt dyncast entry init)
+foreach(name alloc threads entry init)
   list(APPEND STD_MEMBERS ${CMAKE_BINARY_DIR}/outside/${name}.cpp.o)
 endforeach()
 
@@ -129,8 +131,6 @@ set(STD_INCLUDES -isystem ${STD_DIR}/include/compiler -isystem ${STD_DIR}/includ
   -idirafter ${CMAKE_SOURCE_DIR}/user/napi/include)
 set(STD_OPTIONS -O2 -g -Wall -Wextra -ffunction-sections -fdata-sections)
 set(STD_CFLAGS --target=x86_64-unknown-elf -nostdinc ${STD_INCLUDES} ${STD_OPTIONS})
-set(STD_CXXFLAGS --target=x86_64-unknown-elf -nostdinc -isystem ${STD_DIR}/include/c++/v1 ${STD_INCLUDES}
-  ${STD_OPTIONS} -std=c++17 -fno-exceptions -D_GNU_SOURCE)
 file(GLOB STD_GLUE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/*.c)
 foreach(src ${STD_GLUE})
   get_filename_component(name ${src} NAME)
@@ -140,24 +140,15 @@ foreach(src ${STD_GLUE})
     DEPENDS ${src} ${STD_HEADERS_STAMP} DEPFILE ${out}.d VERBATIM)
   list(APPEND STD_MEMBERS ${out})
 endforeach()
-# The C++ library pieces the libc++ headers leave to their library.
-file(GLOB STD_CXX CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/*.cpp)
-foreach(src ${STD_CXX})
-  get_filename_component(name ${src} NAME)
-  set(out ${STD_WORK}/members/cxx_${name}.o)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${LLVM_BIN}/clang++ ${STD_CXXFLAGS} -MD -MF ${out}.d -c ${src} -o ${out}
-    DEPENDS ${src} ${STD_HEADERS_STAMP} DEPFILE ${out}.d VERBATIM)
-  list(APPEND STD_MEMBERS ${out})
-endforeach()
 
 set(STD_ARCHIVE ${STD_DIR}/lib/libnorvane.a)
 add_custom_command(OUTPUT ${STD_ARCHIVE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_DIR}/lib
   COMMAND ${CMAKE_COMMAND} -E rm -f ${STD_ARCHIVE}
   COMMAND ${RT_AR} rcs ${STD_ARCHIVE} ${STD_MEMBERS}
-  COMMAND ${CMAKE_COMMAND} -E copy ${NEWLIB_LIB}/libc.a ${NEWLIB_LIB}/libm.a ${STD_DIR}/lib
-  DEPENDS ${STD_MEMBERS} ${NEWLIB_LIB}/libc.a ${NEWLIB_LIB}/libm.a
+  COMMAND ${CMAKE_COMMAND} -E copy ${NEWLIB_LIB}/libc.a ${NEWLIB_LIB}/libm.a ${LIBCXX_LIBS} ${CLANG_BUILTINS}
+          ${STD_DIR}/lib
+  DEPENDS ${STD_MEMBERS} ${NEWLIB_LIB}/libc.a ${NEWLIB_LIB}/libm.a ${LIBCXX_LIBS} ${CLANG_BUILTINS}
   COMMENT "standard environment libraries"
   VERBATIM)
 set(STD_FILES ${STD_HEADERS_STAMP} ${STD_ARCHIVE} ${STD_TOOLS})

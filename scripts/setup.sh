@@ -9,13 +9,22 @@ PKGS="clang-19 lld-19 llvm-19 cmake ninja-build g++ python3 mingw-w64 wine wine6
       ccache gdb clangd-19 newlib-source libc++-19-dev libc++abi-19-dev
       libfreetype-dev libharfbuzz-dev libfontconfig-dev libfribidi-dev
       fonts-wqy-microhei fonts-lohit-deva fonts-noto-color-emoji freedoom"
+SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
+# Debian's source archive: the build fetches LLVM 19's sources (the C++
+# library of the standard environment) with apt-get source.
+if ! grep -rqs '^Types: deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    echo "setup: adding Debian's source archive (deb-src) to apt's sources"
+    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm bookworm-updates' \
+        'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+        $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+    $SUDO apt-get update -qq
+fi
 missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
     echo "setup: installing$missing"
-    SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi

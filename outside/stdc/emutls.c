@@ -33,3 +33,10 @@ void* __emutls_get_address(struct emutls_control* c) {
     c->storage = p;
     return p;
 }
+
+/* A thread-local object's destructor, registered by the compiler's code when
+ * the object is made. The program's one thread ends with the program, so it
+ * runs among the exit-time destructors, in reverse order of registration. */
+int __cxa_atexit(void (*fn)(void*), void* arg, void* dso);
+
+int __cxa_thread_atexit(void (*dtor)(void*), void* obj, void* dso) { return __cxa_atexit(dtor, obj, dso); }

@@ -1,0 +1,5 @@
+# CMake toolchain file for Norvane console programs in the standard C and C++
+# environment (the C library, libc++, exceptions):
+#   cmake -DCMAKE_TOOLCHAIN_FILE=<kit>/cmake/norvane-std-console.cmake ...
+set(NORVANE_APP_KIND console)
+include(${CMAKE_CURRENT_LIST_DIR}/norvane-std-common.cmake)

@@ -1,0 +1,7 @@
+// <thread> cannot work in a Norvane program: the build stops with one line.
+#include <thread>
+
+int main() {
+    std::thread t([] {});
+    t.join();
+}
