@@ -60,10 +60,14 @@ set(LIBCXX_OPTIONS
   -DLIBCXXABI_INCLUDE_TESTS=OFF -DLIBUNWIND_INCLUDE_TESTS=OFF -DLIBUNWIND_INCLUDE_DOCS=OFF
   -DLIBCXX_CXX_ABI=libcxxabi -DLIBCXX_ENABLE_STATIC_ABI_LIBRARY=OFF
   -DLIBCXXABI_USE_LLVM_UNWINDER=ON -DLIBCXXABI_ENABLE_STATIC_UNWINDER=ON
-  -DLIBUNWIND_IS_BAREMETAL=ON
+  -DLIBCXXABI_BAREMETAL=OFF -DLIBUNWIND_IS_BAREMETAL=ON
   -DLIBCXX_USE_COMPILER_RT=OFF -DLIBCXXABI_USE_COMPILER_RT=OFF -DLIBUNWIND_USE_COMPILER_RT=OFF
   -DLIBCXX_HARDENING_MODE=none -DLIBCXX_ENABLE_VENDOR_AVAILABILITY_ANNOTATIONS=OFF
   -DLIBCXX_ABI_VERSION=1
+  # An uncaught exception's message names its type as the compiler does
+  # (St16invalid_argument): the demangler would add 110 KB to every image
+  # that can throw.
+  -DLIBCXXABI_NON_DEMANGLING_TERMINATE=ON
   # The host's libraries are not the target's: the checks that would find
   # them (compiling without linking) are answered here, so that no archive
   # asks the linker for librt, libpthread or libgcc_s.

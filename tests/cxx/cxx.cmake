@@ -40,9 +40,40 @@ add_test(NAME cxx.thread_native COMMAND ${LLVM_BIN}/clang++ -stdlib=libc++ -fsyn
 
 cxx_pair(uncaught ${CXX_DIR}/uncaught.cpp -O2 -fno-exceptions)
 add_test(NAME cxx.uncaught COMMAND python3 ${EXPECT} --exit 134 --out "before\\n"
-  --err-has "uncaught exception of type std::invalid_argument: stoi: no conversion"
+  --err-has "uncaught exception of type St16invalid_argument: stoi: no conversion"
   -- ${RUN} ${CXX_BIN}/uncaught.elf)
 
 add_test(NAME cxx.project COMMAND python3 ${CXX_DIR}/project_test.py --kit ${KIT_DIR}
   --source ${CXX_DIR}/project --work ${CXX_BIN}/project --tests 4)
 set_tests_properties(cxx.project PROPERTIES TIMEOUT 600)
+
+# Debian's jsoncpp (libjsoncpp 1.9.5, source package), unchanged: its own
+# CMake files with norvane-std-console.cmake; its unit tests (jsoncpp_test:
+# reader, writer, values, exceptions) run by its own ctest through norvane-run.
+set(JSONCPP_ARCHIVE ${NORVANE_CACHE}/src/libjsoncpp_1.9.5.orig.tar.gz)
+set(JSONCPP_SHA256 f409856e5920c18d0c2fb85276e24ee607d2a09b5e7d5f0a371368903c275da2)
+if(NOT EXISTS ${JSONCPP_ARCHIVE})
+  file(MAKE_DIRECTORY ${NORVANE_CACHE}/src)
+  execute_process(COMMAND apt-get source --download-only libjsoncpp=1.9.5-4
+    WORKING_DIRECTORY ${NORVANE_CACHE}/src RESULT_VARIABLE fetched OUTPUT_QUIET ERROR_QUIET)
+endif()
+if(NOT EXISTS ${JSONCPP_ARCHIVE})
+  message(WARNING "libjsoncpp's source could not be fetched (scripts/setup.sh adds Debian's source "
+                  "archive): cxx.jsoncpp is left out")
+  return()
+endif()
+set(JSONCPP_BIN ${CXX_BIN}/jsoncpp/src/cxx_jsoncpp-build)
+ExternalProject_Add(cxx_jsoncpp
+  URL ${JSONCPP_ARCHIVE}
+  URL_HASH SHA256=${JSONCPP_SHA256}
+  DOWNLOAD_EXTRACT_TIMESTAMP TRUE
+  PREFIX ${CXX_BIN}/jsoncpp
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${KIT_DIR}/cmake/norvane-std-console.cmake -DCMAKE_BUILD_TYPE=Release
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF
+    -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF -DJSONCPP_WITH_CMAKE_PACKAGE=OFF
+  BUILD_COMMAND ${CMAKE_COMMAND} --build . --target jsoncpp_test
+  INSTALL_COMMAND ""
+  LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
+add_dependencies(cxx_jsoncpp stdc)
+add_test(NAME cxx.jsoncpp COMMAND python3 ${EXPECT} --out-has "100% tests passed"
+  -- ctest --test-dir ${JSONCPP_BIN} -R jsoncpp_test --output-on-failure)

@@ -1,7 +1,5 @@
-// <thread> cannot work in a Norvane program: the build stops with one line.
+// <thread> cannot work in a Norvane program: including it stops the build
+// with one error that says why.
 #include <thread>
 
-int main() {
-    std::thread t([] {});
-    t.join();
-}
+int main() {}

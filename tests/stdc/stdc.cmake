@@ -5,7 +5,8 @@
 # norvane-run. stdc.env, stdc.cxx17: the C library and C++17 headers, also
 # against native builds. stdc.names: which functions a standard program gets.
 # stdc.tls: thread-local variables work here and are refused in images of the
-# runtime's drivers. stdc.abort, stdc.exceptions: refusals with a message.
+# runtime's drivers. stdc.abort: the end with a message. (C++ exceptions:
+# tests/cxx.)
 set(STDC_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Programs of the runtime's own drivers: dynamic_cast and std::nothrow link
@@ -84,9 +85,6 @@ add_test(NAME stdc.aligned COMMAND python3 ${EXPECT} --out "ok\\n" -- ${RUN} ${s
 std_image(stdc_abort c SOURCES ${STDC_DIR}/abort.c)
 add_test(NAME stdc.abort COMMAND python3 ${EXPECT} --exit 134 --out "before\\n" --err-has "two == 3"
   -- ${RUN} ${stdc_abort_IMAGE})
-add_test(NAME stdc.exceptions COMMAND python3 ${EXPECT} --exit 2 --err-has "no exceptions"
-  -- ${CMAKE_COMMAND} -E env ${KIT_ENV} ${KIT_DIR}/bin/trelk-std-c++ -fexceptions ${STDC_DIR}/cxx17.cpp
-  -o ${STD_BIN}/refused.elf)
 
 if(NOT EXISTS ${CORPUS}/README.md)
   message(WARNING "porting corpus not found at ${CORPUS}: its tests are left out (set CORPUS)")

@@ -1,0 +1,7 @@
+// Hello in the standard C++ environment with iostreams.
+#include <iostream>
+
+int main() {
+    std::cout << "Hello from Norvane!" << std::endl;
+    return 0;
+}
