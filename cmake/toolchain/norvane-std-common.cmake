@@ -79,10 +79,10 @@ set(CMAKE_ASM_FLAGS_INIT "${_norvane_c}")
 # trelk-std's link: the start object, the program's objects and libraries,
 # then the standard libraries as one group.
 set(_norvane_link "\"${NORVANE_LLVM_BIN}/ld.lld\" -m elf_x86_64 -static -Ttext=0x200000 --undefined=__dso_handle")
-string(APPEND _norvane_link " --gc-sections --eh-frame-hdr --defsym=__eh_frame_start=ADDR(.eh_frame)"
-  " --defsym=__eh_frame_end=ADDR(.eh_frame)+SIZEOF(.eh_frame)"
-  " --defsym=__eh_frame_hdr_start=ADDR(.eh_frame_hdr)"
-  " --defsym=__eh_frame_hdr_end=ADDR(.eh_frame_hdr)+SIZEOF(.eh_frame_hdr)"
+string(APPEND _norvane_link " --gc-sections --eh-frame-hdr \"--defsym=__eh_frame_start=ADDR(.eh_frame)\""
+  " \"--defsym=__eh_frame_end=ADDR(.eh_frame)+SIZEOF(.eh_frame)\""
+  " \"--defsym=__eh_frame_hdr_start=ADDR(.eh_frame_hdr)\""
+  " \"--defsym=__eh_frame_hdr_end=ADDR(.eh_frame_hdr)+SIZEOF(.eh_frame_hdr)\""
   " <LINK_FLAGS> -L \"${NORVANE_STD}/lib\" \"${NORVANE_STD}/lib/${_norvane_start}\""
   " <OBJECTS> <LINK_LIBRARIES> --start-group")
 foreach(lib libnorvane.a libc++.a libc++abi.a libunwind.a libc.a libm.a libatomic.a libclang_rt.builtins-x86_64.a)

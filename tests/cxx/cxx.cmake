@@ -3,9 +3,9 @@
 # cxx.porter: what ported C++ uses, against the same source built natively
 # with clang 19 and libc++. cxx.thread_refused, cxx.uncaught: clear ends.
 # cxx.project: a CMake project (C and C++, static libraries, ctest through
-# norvane-run) with norvane-std-console.cmake. cxx.jsoncpp: Debian's jsoncpp
-# built unchanged with its own CMake files and that toolchain file; its unit
-# tests pass under norvane-run.
+# norvane-run) with norvane-std-console.cmake. cxx.jsoncpp_*: Debian's
+# jsoncpp built unchanged with its own CMake files and that toolchain file;
+# its tests pass under norvane-run.
 if(NOT STDC_ENABLED)
   return()
 endif()
@@ -28,8 +28,12 @@ function(cxx_pair name src)
 endfunction()
 
 cxx_pair(porter ${CXX_DIR}/porter.cpp -std=c++20 -O2 -fexceptions -Wall)
+# random_device reads /dev/urandom of the program's root: the scratch root
+# is given one, random bytes of the host's.
 add_test(NAME cxx.porter COMMAND ${CXX_SAME} --has "porter: done"
-  -- ${CXX_BIN}/native_porter -- ${RUN} --root {dir} ${CXX_BIN}/porter.elf)
+  -- ${CXX_BIN}/native_porter
+  -- sh -c "mkdir -p {dir}/dev && head -c 4096 /dev/urandom > {dir}/dev/urandom && exec \"$0\" --root {dir} \"$1\""
+  ${RUN} ${CXX_BIN}/porter.elf)
 
 add_test(NAME cxx.thread_refused COMMAND python3 ${EXPECT} --exit 1 --err-count "error:=1"
   --err-has "a Norvane program has one thread"
@@ -49,7 +53,9 @@ set_tests_properties(cxx.project PROPERTIES TIMEOUT 600)
 
 # Debian's jsoncpp (libjsoncpp 1.9.5, source package), unchanged: its own
 # CMake files with norvane-std-console.cmake; its unit tests (jsoncpp_test:
-# reader, writer, values, exceptions) run by its own ctest through norvane-run.
+# reader, writer, values, exceptions) run by its own ctest through
+# norvane-run, and its reader/writer tests (its runjsontests.py over its
+# test/data and jsonchecker files) with the test runner under norvane-run.
 set(JSONCPP_ARCHIVE ${NORVANE_CACHE}/src/libjsoncpp_1.9.5.orig.tar.gz)
 set(JSONCPP_SHA256 f409856e5920c18d0c2fb85276e24ee607d2a09b5e7d5f0a371368903c275da2)
 if(NOT EXISTS ${JSONCPP_ARCHIVE})
@@ -71,9 +77,20 @@ ExternalProject_Add(cxx_jsoncpp
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${KIT_DIR}/cmake/norvane-std-console.cmake -DCMAKE_BUILD_TYPE=Release
     -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF
     -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF -DJSONCPP_WITH_CMAKE_PACKAGE=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build . --target jsoncpp_test
+  BUILD_COMMAND ${CMAKE_COMMAND} --build . --target jsoncpp_test jsontestrunner_exe
   INSTALL_COMMAND ""
   LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
 add_dependencies(cxx_jsoncpp stdc)
-add_test(NAME cxx.jsoncpp COMMAND python3 ${EXPECT} --out-has "100% tests passed"
+set(JSONCPP_SRC ${CXX_BIN}/jsoncpp/src/cxx_jsoncpp)
+add_test(NAME cxx.jsoncpp_unit COMMAND python3 ${EXPECT} --out-has "100% tests passed"
   -- ctest --test-dir ${JSONCPP_BIN} -R jsoncpp_test --output-on-failure)
+foreach(name readerwriter checker)
+  set(option "")
+  if(name STREQUAL "checker")
+    set(option --with-json-checker)
+  endif()
+  add_test(NAME cxx.jsoncpp_${name} COMMAND python3 ${EXPECT} --out-has "All 63 tests passed"
+    -- python3 -B ${JSONCPP_SRC}/test/runjsontests.py ${option} ${CXX_DIR}/norvane_exec.py ${JSONCPP_SRC}/test/data)
+  set_tests_properties(cxx.jsoncpp_${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK jsoncpp_data
+    ENVIRONMENT "NORVANE_RUN=$<TARGET_FILE:norvane-run>;NORVANE_IMAGE=${JSONCPP_BIN}/bin/jsontestrunner_exe.elf")
+endforeach()
