@@ -37,33 +37,10 @@ else()
                       "(console or window); use norvane-std-console.cmake or norvane-std-window.cmake")
 endif()
 
-# The LLVM 19 tools.
-if(NOT NORVANE_LLVM_BIN)
-  if(DEFINED ENV{NORVANE_LLVM_BIN})
-    set(NORVANE_LLVM_BIN $ENV{NORVANE_LLVM_BIN})
-  elseif(EXISTS /usr/lib/llvm-19/bin/clang)
-    set(NORVANE_LLVM_BIN /usr/lib/llvm-19/bin)
-  else()
-    find_program(_norvane_clang NAMES clang-19 clang)
-    if(NOT _norvane_clang)
-      message(FATAL_ERROR "Norvane toolchain: clang 19 not found; install clang-19 and lld-19 "
-                          "or set NORVANE_LLVM_BIN to their folder")
-    endif()
-    get_filename_component(NORVANE_LLVM_BIN "${_norvane_clang}" DIRECTORY)
-  endif()
-endif()
-set(NORVANE_LLVM_BIN ${NORVANE_LLVM_BIN} CACHE PATH "Folder of clang, clang++, ld.lld and llvm-ar")
+include(${CMAKE_CURRENT_LIST_DIR}/norvane-tools.cmake)
 option(NORVANE_CXX_EXCEPTIONS "C++ compiled with exceptions" ON)
-set(CMAKE_C_COMPILER ${NORVANE_LLVM_BIN}/clang)
-set(CMAKE_CXX_COMPILER ${NORVANE_LLVM_BIN}/clang++)
-set(CMAKE_ASM_COMPILER ${NORVANE_LLVM_BIN}/clang)
-set(CMAKE_AR ${NORVANE_LLVM_BIN}/llvm-ar CACHE FILEPATH "Archiver")
-set(CMAKE_RANLIB ${NORVANE_LLVM_BIN}/llvm-ranlib CACHE FILEPATH "Archive indexer")
-foreach(lang C CXX ASM)
-  set(CMAKE_${lang}_COMPILER_TARGET x86_64-unknown-elf)
-endforeach()
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NORVANE_LLVM_BIN NORVANE_CXX_EXCEPTIONS)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NORVANE_CXX_EXCEPTIONS)
+list(APPEND CMAKE_FIND_ROOT_PATH ${NORVANE_STD})
 
 # trelk-std's compile options.
 set(_norvane_c "-nostdinc -isystem ${NORVANE_STD}/include/compiler -isystem ${NORVANE_STD}/include/newlib")
@@ -78,7 +55,7 @@ set(CMAKE_ASM_FLAGS_INIT "${_norvane_c}")
 
 # trelk-std's link: the start object, the program's objects and libraries,
 # then the standard libraries as one group.
-set(_norvane_link "\"${NORVANE_LLVM_BIN}/ld.lld\" -m elf_x86_64 -static -Ttext=0x200000 --undefined=__dso_handle")
+set(_norvane_link "\"${NORVANE_LLD}\" -m elf_x86_64 -static -Ttext=0x200000 --undefined=__dso_handle")
 string(APPEND _norvane_link " --gc-sections --eh-frame-hdr \"--defsym=__eh_frame_start=ADDR(.eh_frame)\""
   " \"--defsym=__eh_frame_end=ADDR(.eh_frame)+SIZEOF(.eh_frame)\""
   " \"--defsym=__eh_frame_hdr_start=ADDR(.eh_frame_hdr)\""
@@ -92,18 +69,3 @@ string(APPEND _norvane_link " --end-group -o <TARGET>")
 set(CMAKE_C_LINK_EXECUTABLE "${_norvane_link}")
 set(CMAKE_CXX_LINK_EXECUTABLE "${_norvane_link}")
 set(CMAKE_ASM_LINK_EXECUTABLE "${_norvane_link}")
-
-# Programs run through norvane-run: add_test() commands that name an
-# executable target, and try_run().
-set(CMAKE_CROSSCOMPILING_EMULATOR ${NORVANE_KIT}/bin/norvane-run)
-
-# Headers and libraries are looked for in the kit, programs on the host.
-set(CMAKE_FIND_ROOT_PATH ${NORVANE_KIT} ${NORVANE_STD})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-if(NOT DEFINED CMAKE_EXPORT_COMPILE_COMMANDS)
-  set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
-endif()
