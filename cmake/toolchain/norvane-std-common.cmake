@@ -13,8 +13,8 @@
 #                             (default: /usr/lib/llvm-19/bin, else clang's
 #                             folder on PATH)
 #   NORVANE_CXX_EXCEPTIONS    ON (default): C++ compiles with exceptions, as
-#                             a C++ project usually expects; OFF: without,
-#                             as trelk-std-c++ does unless given -fexceptions
+#                             a C++ project usually expects and as
+#                             trelk-std-c++ does; OFF: -fno-exceptions
 # Language standards and optimisation are the project's (CMAKE_C_STANDARD,
 # CMAKE_CXX_STANDARD, CMAKE_BUILD_TYPE), clang's defaults otherwise.
 
