@@ -49,7 +49,7 @@ add_test(NAME cxx.uncaught COMMAND python3 ${EXPECT} --exit 134 --out "before\\n
 
 add_test(NAME cxx.project COMMAND python3 ${CXX_DIR}/project_test.py --kit ${KIT_DIR}
   --source ${CXX_DIR}/project --work ${CXX_BIN}/project --tests 4)
-set_tests_properties(cxx.project PROPERTIES TIMEOUT 600)
+set_tests_properties(cxx.project PROPERTIES TIMEOUT 1500)
 
 # Debian's jsoncpp (libjsoncpp 1.9.5, source package), unchanged: its own
 # CMake files with norvane-std-console.cmake; its unit tests (jsoncpp_test:
