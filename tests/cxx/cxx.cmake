@@ -89,7 +89,7 @@ foreach(name readerwriter checker)
   if(name STREQUAL "checker")
     set(option --with-json-checker)
   endif()
-  add_test(NAME cxx.jsoncpp_${name} COMMAND python3 ${EXPECT} --out-has "All 63 tests passed"
+  add_test(NAME cxx.jsoncpp_${name} COMMAND python3 ${EXPECT} --timeout 800 --out-has "All 63 tests passed"
     -- python3 -B ${JSONCPP_SRC}/test/runjsontests.py ${option} ${CXX_DIR}/norvane_exec.py ${JSONCPP_SRC}/test/data)
   set_tests_properties(cxx.jsoncpp_${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK jsoncpp_data
     ENVIRONMENT "NORVANE_RUN=$<TARGET_FILE:norvane-run>;NORVANE_IMAGE=${JSONCPP_BIN}/bin/jsontestrunner_exe.elf")
