@@ -28,17 +28,20 @@ if(NOT EXISTS ${CLANG_BUILTINS})
   message(FATAL_ERROR "${CLANG_BUILTINS} missing: scripts/setup.sh installs libclang-rt-19-dev")
 endif()
 
-# Headers the library is compiled against that the C library lacks
-# (directory streams, file system figures): the system layer's own.
+# Headers the library is compiled against that the C library lacks or that
+# stand in for its own (POSIX calls, directory streams, clocks): the system
+# layer's, searched first, and the runtime's directory record they include.
 file(GLOB_RECURSE STD_OVERLAY_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/include/*.h)
+list(APPEND STD_OVERLAY_HEADERS ${CMAKE_SOURCE_DIR}/user/napi/include/nposix/dirent_record.h)
 # The settings go into the cache key; the folders (which differ between work
 # trees) do not: the headers' contents and newlib's folder do.
 set(LIBCXX_PATCHES ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/regex-classes.patch)
 set(LIBCXX_DECLS ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/build-decls.h)
 set(LIBCXX_FLAGS -femulated-tls -D_GNU_SOURCE -D_POSIX_TIMERS=1 -D_POSIX_MONOTONIC_CLOCK=200112L
   -ffunction-sections -fdata-sections)
-set(LIBCXX_INCLUDES -nostdinc -isystem ${LLVM_BIN}/../lib/clang/19/include
-  -isystem ${CMAKE_SOURCE_DIR}/outside/stdc/include -isystem ${NEWLIB_INCLUDE})
+set(LIBCXX_INCLUDES -nostdinc -isystem ${CMAKE_SOURCE_DIR}/outside/stdc/include
+  -isystem ${LLVM_BIN}/../lib/clang/19/include -isystem ${NEWLIB_INCLUDE}
+  -idirafter ${CMAKE_SOURCE_DIR}/user/napi/include)
 list(JOIN LIBCXX_FLAGS " " flags)
 list(JOIN LIBCXX_INCLUDES " " includes)
 set(LIBCXX_ASMFLAGS "${includes} ${flags}")

@@ -64,16 +64,19 @@ set(STD_DIR ${KIT_DIR}/stdc)
 set(STD_WORK ${CMAKE_BINARY_DIR}/stdc)
 include(${CMAKE_SOURCE_DIR}/cmake/libcxx.cmake)
 
-# Headers: the C library's with the system layer's own over them
-# (outside/stdc/include), the compiler's own (float.h, stdatomic.h,
-# intrinsics), and libc++'s as built for Norvane, with the headers that
-# cannot work here replaced by one clear error (outside/stdc/cxx/refused).
+# Headers: the system layer's POSIX headers (outside/stdc/include, searched
+# first: they add to or stand in for the C library's, reaching it with
+# #include_next), the compiler's own (float.h, stdatomic.h: the C library's
+# stdatomic.h is left out, the compiler's is complete), the C library's, and
+# libc++'s as built for Norvane, with the headers that cannot work here
+# replaced by one clear error (outside/stdc/cxx/refused).
 set(STD_HEADERS_STAMP ${STD_WORK}/headers.stamp)
 file(GLOB STD_REFUSED CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/refused/*)
 add_custom_command(OUTPUT ${STD_HEADERS_STAMP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${STD_DIR}/include
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/outside/stdc/include ${STD_DIR}/include/posix
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${NEWLIB_INCLUDE} ${STD_DIR}/include/newlib
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/outside/stdc/include ${STD_DIR}/include/newlib
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${STD_DIR}/include/newlib/stdatomic.h
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${LLVM_BIN}/../lib/clang/19/include ${STD_DIR}/include/compiler
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${LIBCXX_HEADERS} ${STD_DIR}/include/c++/v1
   COMMAND ${CMAKE_COMMAND} -E copy ${STD_REFUSED} ${STD_DIR}/include/c++/v1
@@ -127,7 +130,7 @@ foreach(name alloc threads entry init)
 endforeach()
 
 # The system layer, compiled against the C library's headers.
-set(STD_INCLUDES -isystem ${STD_DIR}/include/compiler -isystem ${STD_DIR}/include/newlib
+set(STD_INCLUDES -isystem ${STD_DIR}/include/posix -isystem ${STD_DIR}/include/compiler -isystem ${STD_DIR}/include/newlib
   -idirafter ${CMAKE_SOURCE_DIR}/user/napi/include)
 set(STD_OPTIONS -O2 -g -Wall -Wextra -ffunction-sections -fdata-sections)
 set(STD_CFLAGS --target=x86_64-unknown-elf -nostdinc ${STD_INCLUDES} ${STD_OPTIONS})
@@ -140,6 +143,9 @@ foreach(src ${STD_GLUE})
     DEPENDS ${src} ${STD_HEADERS_STAMP} DEPFILE ${out}.d VERBATIM)
   list(APPEND STD_MEMBERS ${out})
 endforeach()
+
+include(${CMAKE_SOURCE_DIR}/cmake/musl-parts.cmake)
+list(APPEND STD_MEMBERS ${MUSL_MEMBERS})
 
 set(STD_ARCHIVE ${STD_DIR}/lib/libnorvane.a)
 add_custom_command(OUTPUT ${STD_ARCHIVE}

@@ -11,7 +11,7 @@ PKGS="clang-19 lld-19 llvm-19 cmake ninja-build g++ python3 mingw-w64 wine wine6
       fonts-wqy-microhei fonts-lohit-deva fonts-noto-color-emoji freedoom"
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
 # Debian's source archive: the build fetches LLVM 19's sources (the C++
-# library of the standard environment) with apt-get source.
+# library of the standard environment) with apt-get source, and musl's below.
 if ! grep -rqs '^Types: deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
     echo "setup: adding Debian's source archive (deb-src) to apt's sources"
     printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm bookworm-updates' \
@@ -28,3 +28,14 @@ if [ -n "$missing" ]; then
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
+
+# Debian source packages the build compiles pieces of, fetched once into the
+# kit's outside-build cache: musl (pure functions the C library lacks).
+SOURCES="musl"
+src=${NORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/norvane-kit}/src
+mkdir -p "$src"
+for p in $SOURCES; do
+    ls "$src/${p}_"*.orig.tar.* >/dev/null 2>&1 && continue
+    echo "setup: fetching the source package $p"
+    (cd "$src" && apt-get source --download-only -qq "$p" >/dev/null)
+done

@@ -550,6 +550,15 @@ extern "C" WEAK void* calloc(size_t count, size_t size) {
     return p;
 }
 
+// The bytes a block can hold: at least what was asked for.
+extern "C" WEAK size_t malloc_usable_size(void* p) {
+    if (!p) return 0;
+    int c = class_locked(p);
+    if (c == MEDIUM) return med_header(p) - 4;
+    if (c >= 0) return class_size(c);
+    return header_of(p)->size - HEADER;
+}
+
 extern "C" WEAK void* realloc(void* p, size_t n) {
     if (!p) return malloc(n);
     if (n == 0) {

@@ -32,7 +32,8 @@ int open(const char* path, int flags, ...) {
     va_start(args, flags);
     int mode = (flags & O_CREAT) ? va_arg(args, int) : 0;
     va_end(args);
-    return (int)NSTD_CALL(SYS_OPEN, path, linux_open_flags(flags), mode);
+    NSTD_PATH(path);
+    return (int)NSTD_CALL(SYS_OPEN, path_at, linux_open_flags(flags), mode);
 }
 
 int close(int fd) { return (int)NSTD_CALL(SYS_CLOSE, fd); }
@@ -58,3 +59,5 @@ int isatty(int fd) {
     }
     return 1;
 }
+
+int creat(const char* path, mode_t mode) { return open(path, O_WRONLY | O_CREAT | O_TRUNC, mode); }

@@ -127,9 +127,6 @@ extern "C" DIR* opendir(const char* path) {
     return d;
 }
 
-// The smallest record: the fixed fields, a one-byte name and its terminator.
-static const int MIN_RECORD = (int)offsetof(struct dirent, d_name) + 2;
-
 // A record the stream cannot hand out: EINVAL, and the stream stays on it.
 static struct dirent* bad_record() {
     errno = EINVAL;
@@ -145,18 +142,11 @@ extern "C" struct dirent* readdir(DIR* dirp) {
         dirp->pos = 0;
         dirp->len = n;
     }
-    // The record must lie inside the valid bytes, hold its fixed fields and a
-    // name, and the name must end inside the record.
-    int left = dirp->len - dirp->pos;
-    if (dirp->pos < 0 || left < MIN_RECORD) return bad_record();
-    const char* rec = dirp->buf + dirp->pos;
-    int reclen = (unsigned char)rec[16] | (unsigned char)rec[17] << 8;
-    if (reclen < MIN_RECORD || reclen > left) return bad_record();
-    int i = (int)offsetof(struct dirent, d_name);
-    while (i < reclen && rec[i]) i++;
-    if (i == reclen) return bad_record();
+    int reclen = __norvane_dirent_record(dirp->buf, dirp->pos, dirp->len);
+    if (!reclen) return bad_record();
+    struct dirent* rec = (struct dirent*)(dirp->buf + dirp->pos);
     dirp->pos += reclen;
-    return (struct dirent*)rec;
+    return rec;
 }
 
 extern "C" int closedir(DIR* dirp) {

@@ -4,29 +4,14 @@
 
 #include <napi_types.h>
 
+#include <nposix/dirent_record.h>
+
 NAPI_EXTERN_C_BEGIN
 
-/* One record as call 78 writes it; records lie back to back, d_reclen bytes each. */
-struct dirent {
-    int64_t d_ino;
-    int64_t d_off;
-    uint16_t d_reclen;
-    uint8_t d_type;
-    char d_name[256];
-};
 NAPI_LAYOUT(offsetof(struct dirent, d_off) == 8, "d_off at 8");
 NAPI_LAYOUT(offsetof(struct dirent, d_reclen) == 16, "d_reclen at 16");
 NAPI_LAYOUT(offsetof(struct dirent, d_type) == 18, "d_type at 18");
 NAPI_LAYOUT(offsetof(struct dirent, d_name) == 19, "d_name at 19");
-
-#define DT_UNKNOWN 0
-#define DT_FIFO 1
-#define DT_CHR 2
-#define DT_DIR 4
-#define DT_BLK 6
-#define DT_REG 8
-#define DT_LNK 10
-#define DT_SOCK 12
 
 /* An open stream: records of the last getdents call in buf[0, len); the next
  * one to hand out at pos. */

@@ -1,0 +1,62 @@
+# Pure library functions the C library lacks, built from Debian's musl source
+# package (its orig tarball, fetched by scripts/setup.sh into
+# NORVANE_SOURCES), unchanged: fnmatch, glob, regular expressions, basename
+# and dirname, the UTF-16/32 conversions and the long double mathematics
+# (x87 extended precision). Compiled against the standard environment's
+# headers with outside/stdc/musl/compat.h first; the objects join
+# libnorvane.a (MUSL_MEMBERS). Included from stdc.cmake.
+
+set(NORVANE_SOURCES ${NORVANE_CACHE}/src CACHE PATH "Debian source packages the build uses (scripts/setup.sh)")
+set(MUSL_TARBALL ${NORVANE_SOURCES}/musl_1.2.3.orig.tar.gz)
+set(MUSL_MEMBERS "")
+if(NOT EXISTS ${MUSL_TARBALL})
+  message(FATAL_ERROR "${MUSL_TARBALL} not found: scripts/setup.sh fetches Debian's musl source package")
+endif()
+
+set(MUSL_DIR ${STD_WORK}/musl-1.2.3)
+set(MUSL_STAMP ${STD_WORK}/musl.stamp)
+add_custom_command(OUTPUT ${MUSL_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E tar xzf ${MUSL_TARBALL}
+  COMMAND ${CMAKE_COMMAND} -E touch ${MUSL_STAMP}
+  WORKING_DIRECTORY ${STD_WORK}
+  DEPENDS ${MUSL_TARBALL}
+  COMMENT "musl sources"
+  VERBATIM)
+
+set(MUSL_SOURCES
+  regex/fnmatch.c regex/glob.c regex/regcomp.c regex/regexec.c regex/regerror.c regex/tre-mem.c
+  misc/basename.c misc/dirname.c
+  multibyte/mbrtoc16.c multibyte/c16rtomb.c multibyte/mbrtoc32.c multibyte/c32rtomb.c)
+# Long double functions: the x86-64 versions where musl has them, the
+# generic ld80 ones otherwise, and their shared helpers.
+set(MUSL_MATH_X86 acosl asinl atan2l atanl ceill exp2l expl expm1l fabsl floorl fmodl llrintl log10l log1pl
+  log2l logl lrintl remainderl remquol rintl truncl __invtrigl)
+set(MUSL_MATH acoshl asinhl atanhl cbrtl copysignl coshl cosl erfl exp10l fdiml fmal fmaxl fminl frexpl ilogbl
+  ldexpl lgammal llroundl logbl lroundl modfl nearbyintl nextafterl nexttowardl powl roundl scalblnl scalbnl
+  sincosl sinhl sinl tanhl tanl tgammal __cosl __sinl __tanl __rem_pio2l __rem_pio2_large __polevll)
+foreach(f ${MUSL_MATH_X86})
+  if(f MATCHES "^(fabsl|fmodl|llrintl|lrintl|remainderl|remquol|rintl)$")
+    list(APPEND MUSL_SOURCES math/x86_64/${f}.c)
+  else()
+    list(APPEND MUSL_SOURCES math/x86_64/${f}.s)
+  endif()
+endforeach()
+foreach(f ${MUSL_MATH})
+  list(APPEND MUSL_SOURCES math/${f}.c)
+endforeach()
+
+set(MUSL_FLAGS ${STD_CFLAGS} -std=c99 -D_GNU_SOURCE -w -fno-builtin -ffp-contract=off -frounding-math
+  -include ${CMAKE_SOURCE_DIR}/outside/stdc/musl/compat.h
+  -iquote ${CMAKE_SOURCE_DIR}/outside/stdc/musl -iquote ${MUSL_DIR}/src/internal
+  -iquote ${MUSL_DIR}/arch/x86_64 -iquote ${MUSL_DIR}/arch/generic)
+foreach(src ${MUSL_SOURCES})
+  string(REPLACE "/" "_" name ${src})
+  set(out ${STD_WORK}/musl-objects/${name}.o)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_WORK}/musl-objects
+    COMMAND ${LLVM_BIN}/clang ${MUSL_FLAGS} -c ${MUSL_DIR}/src/${src} -o ${out}
+    DEPENDS ${MUSL_STAMP} ${STD_HEADERS_STAMP} ${CMAKE_SOURCE_DIR}/outside/stdc/musl/compat.h
+      ${CMAKE_SOURCE_DIR}/outside/stdc/musl/locale_impl.h
+    VERBATIM)
+  list(APPEND MUSL_MEMBERS ${out})
+endforeach()

@@ -1,0 +1,18 @@
+# The POSIX surface of the standard environment (trelk-std-cc): the system
+# layer (outside/stdc), its headers (outside/stdc/include) and the pieces of
+# musl built in (cmake/musl-parts.cmake).
+# stdposix.links: every function of functions.txt is declared by its header
+# and links; every header compiles alone and in any order with the others.
+# stdposix.behaviour: what the calls answer, a table of rows in a scratch root.
+if(NOT STDC_ENABLED)
+  return()
+endif()
+set(STDPOSIX_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+add_test(NAME stdposix.links COMMAND ${CMAKE_COMMAND} -E env ${KIT_ENV} python3 ${STDPOSIX_DIR}/links.py
+  ${STDPOSIX_DIR}/functions.txt ${KIT_DIR}/bin/trelk-std-cc ${CMAKE_CURRENT_BINARY_DIR}/links)
+set_tests_properties(stdposix.links PROPERTIES PASS_REGULAR_EXPRESSION "functions link")
+
+std_image(stdposix_behaviour c SOURCES ${STDPOSIX_DIR}/behaviour.c FLAGS -O2 -Wall)
+add_test(NAME stdposix.behaviour COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/posix/scratch.py
+  -- ${RUN} --root {root} ${stdposix_behaviour_IMAGE})
