@@ -8,7 +8,7 @@ PKGS="clang-19 lld-19 llvm-19 cmake ninja-build g++ python3 mingw-w64 wine wine6
       libsdl2-dev libpng-dev libturbojpeg0-dev libgif-dev xvfb x11-utils xdotool pkg-config file binutils libclang-rt-19-dev
       ccache gdb clangd-19 newlib-source libc++-19-dev libc++abi-19-dev
       libfreetype-dev libharfbuzz-dev libfontconfig-dev libfribidi-dev
-      fonts-wqy-microhei fonts-lohit-deva fonts-noto-color-emoji freedoom"
+      fonts-wqy-microhei fonts-lohit-deva fonts-noto-color-emoji freedoom lua5.4"
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
 # Debian's source archive: the build fetches LLVM 19's sources (the C++
 # library of the standard environment) with apt-get source, and musl's below.
@@ -30,8 +30,9 @@ if [ -n "$missing" ]; then
 fi
 
 # Debian source packages the build compiles pieces of, fetched once into the
-# kit's outside-build cache: musl (pure functions the C library lacks).
-SOURCES="musl"
+# kit's outside-build cache: musl (pure functions the C library lacks), lua5.4
+# (a ported program the tests compare with Debian's own lua5.4).
+SOURCES="musl lua5.4"
 src=${NORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/norvane-kit}/src
 mkdir -p "$src"
 for p in $SOURCES; do

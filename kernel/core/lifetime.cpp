@@ -3,6 +3,7 @@
 
 #include "core/broker.h"
 #include "host/message.h"
+#include "host/root.h"
 
 #include "core/image.h"
 #include "host/input.h"
@@ -230,6 +231,7 @@ void end_process(int status) {
     report_lost_output(&status);
     end_children(true);
     restore_std();
+    root_tmp_remove();
     _exit(status);
 }
 
@@ -238,6 +240,7 @@ void end_process_now(int status) {
     out_flush_final();
     end_children(false);
     restore_std();
+    root_tmp_remove();
     _exit(status);
 }
 

@@ -96,6 +96,7 @@ int main(int argc, char** argv, char** envp) {
     }
     g_image_arg = i;
     if (!root_init(g_opt.root)) return 1;
+    root_tmp_init();  // without it, /tmp is the root's own (said why)
     const char* image_path = argv[i];
     // The fast gate is patched while the image is being loaded, still writable.
     if (!load_image(image_path, &g_image, g_opt.trap_gate ? nullptr : patch_gate)) return 1;

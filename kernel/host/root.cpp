@@ -1,11 +1,15 @@
 // The Norvane root folder and the program's descriptors. The host kernel
 // resolves every path inside the root (openat2 with RESOLVE_IN_ROOT): "..",
 // absolute paths and symbolic links stay inside it; nothing here inspects a
-// path's components to confine it.
+// path's components to confine it. Two names are the run's own, whatever the
+// root holds: /tmp, a folder of the run's (in the host's temporary folder,
+// removed at the run's end; paths below it resolve inside it the same way),
+// and the devices /dev/null, zero, full, random, urandom and tty (the host's).
 #include "host/root.h"
 #include "host/message.h"
 #include "core/guestmem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -15,6 +19,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -24,6 +29,9 @@ namespace {
 
 int g_root = -1;
 std::string g_root_path;  // the root's host path, to place a folder descriptor inside it
+int g_tmp = -1;           // the run's /tmp
+std::string g_tmp_path;
+pid_t g_tmp_owner;  // the process that made it (and removes it)
 
 // Per descriptor number: whether the program owns it. Any thread that runs
 // program code (main, the window input thread) asks and changes it.
@@ -54,7 +62,42 @@ int resolve_from(int base, uint64_t resolve, const char* path, int flags, mode_t
     }
 }
 
+// After the leading slashes, path's first component is name: the rest after
+// it (its slashes skipped; "." for none), or null.
+const char* below(const char* path, const char* name) {
+    while (*path == '/') path++;
+    size_t n = strlen(name);
+    if (strncmp(path, name, n) != 0 || (path[n] && path[n] != '/')) return nullptr;
+    path += n;
+    while (*path == '/') path++;
+    return *path ? path : ".";
+}
+
+// The devices every program sees, opened as the host's own.
+int open_device(const char* name, int flags, mode_t mode) {
+    static const char* const DEVICES[] = {"null", "zero", "full", "random", "urandom", "tty"};
+    for (const char* d : DEVICES) {
+        if (strcmp(name, d) != 0) continue;
+        std::string host = std::string("/dev/") + d;
+        int fd = open(host.c_str(), (flags & ~O_CREAT) | O_CLOEXEC | (flags & O_PATH ? 0 : O_NOCTTY), mode);
+        return fd < 0 ? -errno : fd;
+    }
+    return -ENOENT;
+}
+
+bool is_device(const char* path) {
+    const char* name = below(path, "dev");
+    if (!name || strchr(name, '/')) return false;
+    for (const char* d : {"null", "zero", "full", "random", "urandom", "tty"})
+        if (!strcmp(name, d)) return true;
+    return false;
+}
+
+// A path from the root: the run's /tmp and devices first, then the root.
 int resolve(const char* path, int flags, mode_t mode) {
+    if (const char* rest = g_tmp >= 0 ? below(path, "tmp") : nullptr)
+        return resolve_from(g_tmp, RESOLVE_IN_ROOT, rest, flags, mode);
+    if (is_device(path)) return open_device(below(path, "dev"), flags, mode);
     return resolve_from(g_root, RESOLVE_IN_ROOT, path, flags, mode);
 }
 
@@ -95,6 +138,11 @@ int place_in_root(int dirfd, std::string* where) {
     std::string p = host;
     if (p == g_root_path) {
         where->clear();
+        return 0;
+    }
+    if (!g_tmp_path.empty() && p.compare(0, g_tmp_path.size(), g_tmp_path) == 0 &&
+        (p.size() == g_tmp_path.size() || p[g_tmp_path.size()] == '/')) {
+        *where = "tmp" + p.substr(g_tmp_path.size());
         return 0;
     }
     std::string prefix = g_root_path == "/" ? "/" : g_root_path + "/";
@@ -161,6 +209,66 @@ bool root_init(const char* dir) {
 }
 
 int root_dirfd() { return g_root; }
+
+bool root_tmp_init() {
+    const char* base = getenv("TMPDIR");
+    if (!base || base[0] != '/') base = "/tmp";
+    char path[PATH_MAX];
+    snprintf(path, sizeof path, "%s/norvane-run.%d.XXXXXX", base, (int)getpid());
+    if (!mkdtemp(path)) {
+        say("cannot make the run's temporary folder in %s: %s", base, strerror(errno));
+        return false;
+    }
+    int fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        say("cannot open the run's temporary folder %s: %s", path, strerror(errno));
+        rmdir(path);
+        return false;
+    }
+    g_tmp = fcntl(fd, F_DUPFD_CLOEXEC, 100);
+    if (g_tmp < 0) g_tmp = fd;
+    else close(fd);
+    g_tmp_path = path;
+    g_tmp_owner = getpid();
+    return true;
+}
+
+const std::string& root_tmp_path() { return g_tmp_path; }
+
+namespace {
+// Removes what the folder dirfd holds, depth first; stops at nothing.
+void empty_folder(int dirfd) {
+    int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return;
+    }
+    while (struct dirent* e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+        if (unlinkat(fd, e->d_name, 0) == 0) continue;
+        int sub = openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        empty_folder(sub);
+        close(sub);
+        unlinkat(fd, e->d_name, AT_REMOVEDIR);
+    }
+    closedir(d);
+}
+}  // namespace
+
+void root_tmp_remove() {
+    if (g_tmp < 0 || getpid() != g_tmp_owner) return;
+    int fd = openat(g_tmp, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        empty_folder(fd);
+        close(fd);
+    }
+    rmdir(g_tmp_path.c_str());
+    close(g_tmp);
+    g_tmp = -1;
+}
 
 void root_reopen() {
     int fd = open(g_root_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);

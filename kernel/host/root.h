@@ -2,11 +2,23 @@
 #pragma once
 #include <sys/types.h>
 
+#include <string>
+
 // Every path a program gives is resolved inside the root folder (openat2 with
 // RESOLVE_IN_ROOT): "..", absolute paths and symbolic links cannot leave it.
 // Results are Linux descriptors or -errno.
 bool root_init(const char* dir);
 int root_dirfd();
+// The run's /tmp: a new folder $TMPDIR/norvane-run.<pid>.XXXXXX (TMPDIR or
+// /tmp), made before the confinement, which allows it; paths below the
+// program's /tmp resolve inside it. false, with the reason said, when it
+// cannot be made: /tmp is then the root's own folder.
+bool root_tmp_init();
+// Its host path (empty before root_tmp_init).
+const std::string& root_tmp_path();
+// Removes it and all it holds; only in the process that made it (its forked
+// processes keep it). Called at the process's end.
+void root_tmp_remove();
 // Opens the root folder again by its path (after the mounts of the confinement).
 void root_reopen();
 // Opens path (absolute or relative to the program's current folder, "/").

@@ -4,6 +4,8 @@
 # stdposix.links: every function of functions.txt is declared by its header
 # and links; every header compiles alone and in any order with the others.
 # stdposix.behaviour: what the calls answer, a table of rows in a scratch root.
+# stdposix.devtmp: the program's /dev and /tmp. lua.*: Lua against Debian's
+# own interpreter (lua/lua.cmake).
 if(NOT STDC_ENABLED)
   return()
 endif()
@@ -16,3 +18,11 @@ set_tests_properties(stdposix.links PROPERTIES PASS_REGULAR_EXPRESSION "function
 std_image(stdposix_behaviour c SOURCES ${STDPOSIX_DIR}/behaviour.c FLAGS -O2 -Wall)
 add_test(NAME stdposix.behaviour COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/posix/scratch.py
   -- ${RUN} --root {root} ${stdposix_behaviour_IMAGE})
+
+# /dev and the run's /tmp, confined and not: nothing written into the root,
+# nothing left when the run ends.
+std_image(stdposix_devtmp c SOURCES ${STDPOSIX_DIR}/devtmp.c FLAGS -Wall)
+add_test(NAME stdposix.devtmp COMMAND python3 ${STDPOSIX_DIR}/devtmp.py ${STDPOSIX_DIR}/devtmp.txt ${RUN}
+  ${stdposix_devtmp_IMAGE})
+
+include(${CMAKE_CURRENT_LIST_DIR}/lua/lua.cmake)

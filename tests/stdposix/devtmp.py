@@ -1,0 +1,38 @@
+#!/usr/bin/env python3
+"""Runs the /dev and /tmp program confined and unconfined, in an empty root
+with its own TMPDIR, and checks what is left: nothing in the root, no file in
+TMPDIR (and, unconfined, no folder either: the run's /tmp is removed whole).
+
+devtmp.py EXPECTED NORVANE_RUN IMAGE
+"""
+import os, subprocess, sys, tempfile
+
+
+def main():
+    expected, run, image = sys.argv[1:4]
+    want = open(expected).read()
+    bad = []
+    for mode in ([], ['--unconfined']):
+        with tempfile.TemporaryDirectory() as top:
+            root, tmp = os.path.join(top, 'root'), os.path.join(top, 'tmp')
+            os.mkdir(root)
+            os.mkdir(tmp)
+            env = dict(os.environ, TMPDIR=tmp)
+            r = subprocess.run([run, *mode, '--root', root, image], capture_output=True, text=True, env=env,
+                               timeout=120)
+            name = ' '.join(mode) or 'confined'
+            if r.returncode != 0 or r.stdout != want:
+                bad.append(f'{name}: exit {r.returncode}, output:\n{r.stdout}{r.stderr}')
+            if os.listdir(root):
+                bad.append(f'{name}: the root holds {os.listdir(root)}')
+            files = [os.path.join(d, f) for d, _, fs in os.walk(tmp) for f in fs]
+            if files:
+                bad.append(f'{name}: left in TMPDIR: {files}')
+            if mode and os.listdir(tmp):
+                bad.append(f'{name}: folders left in TMPDIR: {os.listdir(tmp)}')
+    print('\n'.join(bad) or 'ok')
+    return 1 if bad else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,45 @@
+-- Files: writing, reading back, io.lines, seeking, /dev/null, os.tmpname,
+-- os.remove and os.rename, and the errors of a missing file.
+local f = assert(io.open("data.txt", "w"))
+f:write("alpha\n", 42, "\n", 3.5, "\n", "last line without end")
+f:close()
+for line in io.lines("data.txt") do print("line", line, #line) end
+for a, b in io.lines("data.txt", 1, "l") do print("pair", a, b) end
+local f = assert(io.open("data.txt", "r"))
+print("number", f:read("l"), f:read("n"), f:read("n"))
+print("seek", f:seek("set", 2), f:read(3), f:seek("cur"), f:seek("end"))
+print("at end", f:read("a") == "", f:read("l"))
+f:close()
+print("closed", io.type(f), tostring(f):match("^file %(closed%)"))
+
+local null = assert(io.open("/dev/null", "w"))
+print("devnull write", null:write(string.rep("x", 100000)) == null, null:close())
+local null = assert(io.open("/dev/null", "r"))
+print("devnull read", null:read("a"), null:read("l"), null:close())
+
+local name = os.tmpname()
+print("tmpname", type(name), name:sub(1, 5))
+local t = assert(io.open(name, "w"))
+t:write("scratch")
+t:close()
+print("tmp read", io.open(name):read("a"))
+print("rename", os.rename(name, name .. ".2"))
+print("remove", os.remove(name .. ".2"))
+print("removed", io.open(name .. ".2") == nil)
+
+local ok, err, code = io.open("no/such/file.txt")
+print("missing", ok, err, code)
+print("remove missing", os.remove("no-such-file"))
+print("lines of missing", pcall(io.lines, "no-such-file"))
+
+local out = assert(io.open("append.txt", "w"))
+out:write("one\n")
+out:close()
+out = assert(io.open("append.txt", "a"))
+out:write("two\n")
+out:close()
+local all = io.open("append.txt"):read("a")
+print("append", all, #all)
+print("write to read-only", io.open("append.txt", "r"):write("x"))
+os.remove("append.txt")
+os.remove("data.txt")

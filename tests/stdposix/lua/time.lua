@@ -1,0 +1,15 @@
+-- os.time, os.date and os.clock: fixed dates both ways, the formats, and
+-- the clock's kind (its value differs from run to run).
+local t = os.time({year = 2020, month = 2, day = 29, hour = 12, min = 30, sec = 15, isdst = false})
+print("time", type(t), math.type(t))
+local d = os.date("*t", t)
+print("fields", d.year, d.month, d.day, d.hour, d.min, d.sec, d.wday, d.yday, d.isdst)
+print("utc", os.date("!%Y-%m-%d %H:%M:%S", 0), os.date("!%c", 86400 * 365))
+print("formats", os.date("!%A %a %B %b %d %j %p %y %%", 1234567890))
+print("normalised", os.date("!%Y-%m-%d", os.time({year = 2021, month = 14, day = 1, hour = 0})))
+print("diff", os.difftime(t + 90, t), os.difftime(t, t + 1))
+print("now", type(os.time()), os.time() > 1600000000)
+local c = os.clock()
+print("clock", type(c), c >= 0, math.type(c))
+print("bad format", pcall(os.date, "%Ez", 0))
+print("bad field", pcall(os.time, {year = 2020}))
