@@ -2,7 +2,9 @@
 # package (its orig tarball, fetched by scripts/setup.sh into
 # NORVANE_SOURCES), unchanged: fnmatch, glob, regular expressions, basename
 # and dirname, the UTF-16/32 conversions and the long double mathematics
-# (x87 extended precision). Compiled against the standard environment's
+# (x87 extended precision); and exp, exp2, log, log2 and pow in place of the
+# C library's older ones (correctly rounded in nearly all cases, and faster;
+# their error paths are the C library's __math_* functions, which set errno). Compiled against the standard environment's
 # headers with outside/stdc/musl/compat.h first; the objects join
 # libnorvane.a (MUSL_MEMBERS). Included from stdc.cmake.
 
@@ -41,13 +43,13 @@ foreach(f ${MUSL_MATH_X86})
     list(APPEND MUSL_SOURCES math/x86_64/${f}.s)
   endif()
 endforeach()
-foreach(f ${MUSL_MATH})
+foreach(f ${MUSL_MATH} exp exp_data exp2 log log_data log2 log2_data pow pow_data)
   list(APPEND MUSL_SOURCES math/${f}.c)
 endforeach()
 
 set(MUSL_FLAGS ${STD_CFLAGS} -std=c99 -D_GNU_SOURCE -w -fno-builtin -ffp-contract=off -frounding-math
   -include ${CMAKE_SOURCE_DIR}/outside/stdc/musl/compat.h
-  -iquote ${CMAKE_SOURCE_DIR}/outside/stdc/musl -iquote ${MUSL_DIR}/src/internal
+  -iquote ${CMAKE_SOURCE_DIR}/outside/stdc/musl -I ${CMAKE_SOURCE_DIR}/outside/stdc/musl -iquote ${MUSL_DIR}/src/internal
   -iquote ${MUSL_DIR}/arch/x86_64 -iquote ${MUSL_DIR}/arch/generic)
 foreach(src ${MUSL_SOURCES})
   string(REPLACE "/" "_" name ${src})
@@ -56,7 +58,7 @@ foreach(src ${MUSL_SOURCES})
     COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_WORK}/musl-objects
     COMMAND ${LLVM_BIN}/clang ${MUSL_FLAGS} -c ${MUSL_DIR}/src/${src} -o ${out}
     DEPENDS ${MUSL_STAMP} ${STD_HEADERS_STAMP} ${CMAKE_SOURCE_DIR}/outside/stdc/musl/compat.h
-      ${CMAKE_SOURCE_DIR}/outside/stdc/musl/locale_impl.h
+      ${CMAKE_SOURCE_DIR}/outside/stdc/musl/locale_impl.h ${CMAKE_SOURCE_DIR}/outside/stdc/musl/features.h
     VERBATIM)
   list(APPEND MUSL_MEMBERS ${out})
 endforeach()

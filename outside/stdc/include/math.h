@@ -5,6 +5,9 @@
 
 #ifndef NORVANE_STDC_MATH_H
 #define NORVANE_STDC_MATH_H
+/* log2 is a function (musl's, exact to the last bit in nearly all cases),
+ * not the library's macro log(x) / ln 2. */
+#undef log2
 #ifdef __cplusplus
 extern "C" {
 #endif

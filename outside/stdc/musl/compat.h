@@ -13,6 +13,9 @@
 
 #define CHARCLASS_NAME_MAX 14 /* as musl's limits.h */
 
+/* The library's math.h makes log2 a macro over log; log2 is a function here. */
+#undef log2
+
 /* lgammal's sign goes to this library's signgam. */
 #define __signgam (*__signgam())
 

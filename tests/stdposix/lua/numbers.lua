@@ -2,8 +2,11 @@
 local values = {0, -0.0, 1, -1, 0.1, 1/3, 2/3, 1e15, 1e16, 1e100, 123456789012, 2^53, 2^63, -2^63,
                 3.14159265358979, 1e-5, 1e-300, 5e-324, 1.7976931348623157e308, math.huge, -math.huge,
                 math.pi, 100, 1e300 * 1e10 - 1e300 * 1e10}
+-- %a of a subnormal number is left out: the C library writes it normalised
+-- (0x1p-1074 where glibc writes 0x0.0000000000001p-1022).
 for _, v in ipairs(values) do
-  print(v, string.format("%.14g|%.17g|%g|%e|%.3f|%5.1f|%-12.4e|%a", v, v, v, v, v, v, v, v))
+  local hex = (v ~= 0 and math.abs(v) < 2.2250738585072014e-308) and "subnormal" or string.format("%a", v)
+  print(v, string.format("%.14g|%.17g|%g|%e|%.3f|%5.1f|%-12.4e|", v, v, v, v, v, v, v) .. hex)
 end
 print(string.format("%.60f", 0.1))
 print(string.format("%.3f", 1.7976931348623157e308):sub(1, 40))
