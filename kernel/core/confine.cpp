@@ -575,8 +575,12 @@ void landlock(const std::string& root, const std::string& shots, int abi) {
     const uint64_t READ = FS_READ | FS_READ_DIR, DEVICE = FS_READ | FS_WRITE | FS_READ_DIR | FS_IOCTL_DEV;
     rs.allow_folder(root, rs.handled & ~(FS_EXECUTE | FS_MAKE_CHAR | FS_MAKE_BLOCK | FS_IOCTL_DEV));
     if (!shots.empty()) rs.allow_folder(shots, READ | FS_WRITE | FS_TRUNCATE | (1ULL << 8) /* make file */ | FS_REMOVE_FILE);
-    // The run's /tmp: held open from before the mounts, written through that.
-    rs.allow_folder(root_tmp_path(), rs.handled & ~(FS_EXECUTE | FS_MAKE_CHAR | FS_MAKE_BLOCK | FS_IOCTL_DEV));
+    // The run's /tmp: held open from before the mounts, written through that;
+    // its parent (the user's own folder of runs' folders) for removing it.
+    if (!root_tmp_path().empty()) {
+        rs.allow_folder(root_tmp_path(), rs.handled & ~(FS_EXECUTE | FS_MAKE_CHAR | FS_MAKE_BLOCK | FS_IOCTL_DEV));
+        rs.allow_folder(root_tmp_parent_path(), FS_REMOVE_DIR);
+    }
     // norvane-run itself and its loader, and the window runner (below): the only
     // programs of the run.
     char self[PATH_MAX];

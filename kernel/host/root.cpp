@@ -31,6 +31,8 @@ int g_root = -1;
 std::string g_root_path;  // the root's host path, to place a folder descriptor inside it
 int g_tmp = -1;           // the run's /tmp
 std::string g_tmp_path;
+int g_tmp_parent = -1;  // the folder that holds it
+std::string g_tmp_parent_path;
 pid_t g_tmp_owner;  // the process that made it (and removes it)
 
 // Per descriptor number: whether the program owns it. Any thread that runs
@@ -210,30 +212,57 @@ bool root_init(const char* dir) {
 
 int root_dirfd() { return g_root; }
 
+// The runs' folders of one user lie in one folder of the user's own
+// ($TMPDIR/norvane-run-<uid>, mode 0700), held open from before the
+// confinement: a run removes its folder through it at its end, where the
+// confinement leaves the host's temporary folder read-only.
 bool root_tmp_init() {
     const char* base = getenv("TMPDIR");
     if (!base || base[0] != '/') base = "/tmp";
-    char path[PATH_MAX];
-    snprintf(path, sizeof path, "%s/norvane-run.%d.XXXXXX", base, (int)getpid());
-    if (!mkdtemp(path)) {
-        say("cannot make the run's temporary folder in %s: %s", base, strerror(errno));
+    char parent[PATH_MAX];
+    if ((size_t)snprintf(parent, sizeof parent, "%s/norvane-run-%u", base, (unsigned)getuid()) >= sizeof parent - 32) {
+        say("TMPDIR %s is too long for the run's /tmp", base);
         return false;
     }
-    int fd = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (mkdir(parent, 0700) != 0 && errno != EEXIST) {
+        say("cannot make %s for the run's /tmp: %s", parent, strerror(errno));
+        return false;
+    }
+    int pfd = open(parent, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (pfd < 0 || fstat(pfd, &st) != 0 || st.st_uid != getuid() || (st.st_mode & 077)) {
+        say("%s is not a folder of this user's alone: the run's /tmp is the root's own", parent);
+        if (pfd >= 0) close(pfd);
+        return false;
+    }
+    std::string made = std::string(parent) + "/run." + std::to_string(getpid()) + ".XXXXXX";
+    char* path = &made[0];
+    if (!mkdtemp(path)) {
+        say("cannot make the run's temporary folder in %s: %s", parent, strerror(errno));
+        close(pfd);
+        return false;
+    }
+    int fd = open(path, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         say("cannot open the run's temporary folder %s: %s", path, strerror(errno));
         rmdir(path);
+        close(pfd);
         return false;
     }
     g_tmp = fcntl(fd, F_DUPFD_CLOEXEC, 100);
     if (g_tmp < 0) g_tmp = fd;
     else close(fd);
+    g_tmp_parent = fcntl(pfd, F_DUPFD_CLOEXEC, 100);
+    if (g_tmp_parent < 0) g_tmp_parent = pfd;
+    else close(pfd);
     g_tmp_path = path;
+    g_tmp_parent_path = parent;
     g_tmp_owner = getpid();
     return true;
 }
 
 const std::string& root_tmp_path() { return g_tmp_path; }
+const std::string& root_tmp_parent_path() { return g_tmp_parent_path; }
 
 namespace {
 // Removes what the folder dirfd holds, depth first; stops at nothing.
@@ -265,9 +294,10 @@ void root_tmp_remove() {
         empty_folder(fd);
         close(fd);
     }
-    rmdir(g_tmp_path.c_str());
+    unlinkat(g_tmp_parent, g_tmp_path.c_str() + g_tmp_parent_path.size() + 1, AT_REMOVEDIR);
     close(g_tmp);
-    g_tmp = -1;
+    close(g_tmp_parent);
+    g_tmp = g_tmp_parent = -1;
 }
 
 void root_reopen() {

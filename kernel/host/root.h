@@ -9,13 +9,15 @@
 // Results are Linux descriptors or -errno.
 bool root_init(const char* dir);
 int root_dirfd();
-// The run's /tmp: a new folder $TMPDIR/norvane-run.<pid>.XXXXXX (TMPDIR or
-// /tmp), made before the confinement, which allows it; paths below the
-// program's /tmp resolve inside it. false, with the reason said, when it
+// The run's /tmp: a new folder $TMPDIR/norvane-run-<uid>/run.<pid>.XXXXXX
+// (TMPDIR or /tmp; the first folder the user's own, 0700), made before the
+// confinement, which allows it; paths below the program's /tmp resolve inside
+// it. false, with the reason said, when it
 // cannot be made: /tmp is then the root's own folder.
 bool root_tmp_init();
-// Its host path (empty before root_tmp_init).
+// Its host path and its parent's (empty before root_tmp_init).
 const std::string& root_tmp_path();
+const std::string& root_tmp_parent_path();
 // Removes it and all it holds; only in the process that made it (its forked
 // processes keep it). Called at the process's end.
 void root_tmp_remove();

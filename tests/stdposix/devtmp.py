@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the /dev and /tmp program confined and unconfined, in an empty root
 with its own TMPDIR, and checks what is left: nothing in the root, no file in
-TMPDIR (and, unconfined, no folder either: the run's /tmp is removed whole).
+TMPDIR but the user's empty folder of runs' folders (the run's /tmp is
+removed whole, confined or not).
 
 devtmp.py EXPECTED NORVANE_RUN IMAGE
 """
@@ -25,11 +26,9 @@ def main():
                 bad.append(f'{name}: exit {r.returncode}, output:\n{r.stdout}{r.stderr}')
             if os.listdir(root):
                 bad.append(f'{name}: the root holds {os.listdir(root)}')
-            files = [os.path.join(d, f) for d, _, fs in os.walk(tmp) for f in fs]
-            if files:
-                bad.append(f'{name}: left in TMPDIR: {files}')
-            if mode and os.listdir(tmp):
-                bad.append(f'{name}: folders left in TMPDIR: {os.listdir(tmp)}')
+            left = [os.path.relpath(os.path.join(d, f), tmp) for d, ds, fs in os.walk(tmp) for f in ds + fs]
+            if left != [f'norvane-run-{os.getuid()}']:
+                bad.append(f'{name}: left in TMPDIR: {left}')
     print('\n'.join(bad) or 'ok')
     return 1 if bad else 0
 
