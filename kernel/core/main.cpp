@@ -96,11 +96,11 @@ int main(int argc, char** argv, char** envp) {
     }
     g_image_arg = i;
     if (!root_init(g_opt.root)) return 1;
-    root_tmp_init();  // without it, /tmp is the root's own (said why)
     const char* image_path = argv[i];
     // The fast gate is patched while the image is being loaded, still writable.
     if (!load_image(image_path, &g_image, g_opt.trap_gate ? nullptr : patch_gate)) return 1;
     hand_over_if_needed(g_image, argv);
+    root_tmp_init();  // without it, /tmp is the root's own (said why)
     confine_start();  // while norvane-run has only this thread: Landlock binds the calling thread
     lifetime_init();
     if (!windows_init()) return 1;

@@ -212,11 +212,54 @@ bool root_init(const char* dir) {
 
 int root_dirfd() { return g_root; }
 
+namespace {
+// A run's /tmp handed over by the image this process ran before its exec
+// (root_tmp_handover): taken when its two descriptors are the folders named.
+bool adopt_tmp() {
+    const char* h = getenv("NORVANE_RUN_TMP");
+    if (!h) return false;
+    std::string given = h;
+    unsetenv("NORVANE_RUN_TMP");
+    int fd, pfd, at = 0;
+    if (sscanf(given.c_str(), "%d,%d,%n", &fd, &pfd, &at) != 2 || !at) return false;
+    std::string path = given.substr((size_t)at), parent = path.substr(0, path.rfind('/'));
+    auto names = [](int d, const std::string& want) {
+        char link[64], host[PATH_MAX];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", d);
+        ssize_t n = readlink(link, host, sizeof host - 1);
+        return n > 0 && std::string(host, (size_t)n) == want;
+    };
+    if (path.find('/') == std::string::npos || !names(fd, path) || !names(pfd, parent)) return false;
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(pfd, F_SETFD, FD_CLOEXEC);
+    g_tmp = fd;
+    g_tmp_parent = pfd;
+    g_tmp_path = path;
+    g_tmp_parent_path = parent;
+    g_tmp_owner = getpid();
+    return true;
+}
+}  // namespace
+
+std::string root_tmp_handover() {
+    if (g_tmp < 0 || getpid() != g_tmp_owner) return "";
+    fcntl(g_tmp, F_SETFD, 0);
+    fcntl(g_tmp_parent, F_SETFD, 0);
+    return "NORVANE_RUN_TMP=" + std::to_string(g_tmp) + "," + std::to_string(g_tmp_parent) + "," + g_tmp_path;
+}
+
+void root_tmp_keep() {
+    if (g_tmp < 0) return;
+    fcntl(g_tmp, F_SETFD, FD_CLOEXEC);
+    fcntl(g_tmp_parent, F_SETFD, FD_CLOEXEC);
+}
+
 // The runs' folders of one user lie in one folder of the user's own
 // ($TMPDIR/norvane-run-<uid>, mode 0700), held open from before the
 // confinement: a run removes its folder through it at its end, where the
 // confinement leaves the host's temporary folder read-only.
 bool root_tmp_init() {
+    if (adopt_tmp()) return true;
     const char* base = getenv("TMPDIR");
     if (!base || base[0] != '/') base = "/tmp";
     char parent[PATH_MAX];

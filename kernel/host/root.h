@@ -21,6 +21,12 @@ const std::string& root_tmp_parent_path();
 // Removes it and all it holds; only in the process that made it (its forked
 // processes keep it). Called at the process's end.
 void root_tmp_remove();
+// Before this process execs norvane-run again for the program's next image:
+// the environment entry that hands the run's /tmp to it (its descriptors
+// then stay open across the exec), or "". root_tmp_keep undoes it when the
+// exec fails.
+std::string root_tmp_handover();
+void root_tmp_keep();
 // Opens the root folder again by its path (after the mounts of the confinement).
 void root_reopen();
 // Opens path (absolute or relative to the program's current folder, "/").

@@ -221,11 +221,14 @@ int64_t exec_image(const char* path, std::vector<std::string>& argv, std::vector
     }
     if (argv.empty()) argv.push_back(path);
     std::vector<std::string> args = image_command(fd, env_fd, argv), host = host_environment();
+    std::string tmp = root_tmp_handover();  // the same process goes on: its /tmp with it
+    if (!tmp.empty()) host.push_back(tmp);
     std::vector<char*> av = pointers(args), ev = pointers(host);
     fcntl(fd, F_SETFD, 0);
     trace_noreturn();
     out_flush();
     int e = exec_unblocked("/proc/self/exe", av.data(), ev.data());
+    root_tmp_keep();
     close(fd);
     close(env_fd);
     return e;
