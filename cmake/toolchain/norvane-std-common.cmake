@@ -43,7 +43,8 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NORVANE_CXX_EXCEPTIONS)
 list(APPEND CMAKE_FIND_ROOT_PATH ${NORVANE_STD})
 
 # trelk-std's compile options.
-set(_norvane_c "-nostdinc -isystem ${NORVANE_STD}/include/compiler -isystem ${NORVANE_STD}/include/newlib")
+set(_norvane_c "-nostdinc -isystem ${NORVANE_STD}/include/posix -isystem ${NORVANE_STD}/include/compiler")
+string(APPEND _norvane_c " -isystem ${NORVANE_STD}/include/newlib")
 string(APPEND _norvane_c " -idirafter ${NORVANE_KIT}/include -D__NORVANE_OS__ -D__NORVANE_STDC__ -femulated-tls")
 set(CMAKE_C_FLAGS_INIT "${_norvane_c} -Wno-error=implicit-function-declaration -Wno-error=implicit-int")
 string(APPEND CMAKE_C_FLAGS_INIT " -Wno-error=int-conversion -Wno-error=incompatible-pointer-types")
