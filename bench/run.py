@@ -35,10 +35,10 @@ LLVM_BIN = "/usr/lib/llvm-19/bin"
 MODES = {
     "quick": dict(runs=5, warmup=1, guest_calls=10000, native_calls=50000, printf_mb=2, printf_runs=3,
                   gb_reps=3, gb_min_time=0.02, gb_warmup=0.01, xml_mb=2, xml_reps=3, xml_min_time=0.05,
-                  peak_runs=1, driver_runs=3, input_lines=20000, frames=300, doom_runs=1),
+                  peak_runs=1, driver_runs=3, input_lines=20000, frames=300, doom_runs=3),
     "full": dict(runs=15, warmup=3, guest_calls=200000, native_calls=500000, printf_mb=100, printf_runs=5,
                  gb_reps=9, gb_min_time=0.3, gb_warmup=0.1, xml_mb=20, xml_reps=5, xml_min_time=1.0,
-                 peak_runs=5, driver_runs=9, input_lines=200000, frames=3000, doom_runs=5),
+                 peak_runs=5, driver_runs=9, input_lines=200000, frames=3000, doom_runs=11),
 }
 
 
@@ -399,15 +399,24 @@ class Bench:
             cases += [(name + "1", [cmd + ["-stopat", "1"]]), (name + "N", [cmd + ["-stopat", str(self.DOOM_TICS)]])]
         runs = self.m["doom_runs"]
         t = self.spawntime(cases, runs, 1, cwd=root)
-        med = {k: statistics.median(v) for k, v in t.items()}
-        fps = {n: (self.DOOM_TICS - 1) / (med[n + "N"] - med[n + "1"]) for n in ways}
+        # The cases take turns in every round, so a round's runs share the
+        # machine's state: each ratio is taken within a round, and the figure
+        # is the median of the rounds' ratios (the spread beside it).
+        fps = {n: [(self.DOOM_TICS - 1) / (big - one) for one, big in zip(t[n + "1"], t[n + "N"])] for n in ways}
+        med = {n: statistics.median(v) for n, v in fps.items()}
+
+        def ratios(slow, fast):
+            r = sorted(f / s for s, f in zip(fps[slow], fps[fast]))
+            return statistics.median(r), f"median of {runs} rounds (ratios {r[0]:.2f} to {r[-1]:.2f}), 1 warm-up"
+
         what = f"Game: doomgeneric's timed demo (freedoom1, tics 1 to {self.DOOM_TICS}), frames/s"
-        self.row("12", f"{what}, ours drawing nothing (trelk-std-cc -O2 under norvane-run)", fps["nothing"],
-                 fps["native"], "gcc -O2, native, drawing nothing", fps["native"] / fps["nothing"],
-                 self.runs_text(runs, 1), fmt_fps)
+        ratio, runs_text = ratios("nothing", "native")
+        self.row("12", f"{what}, ours drawing nothing (trelk-std-cc -O2 under norvane-run)", med["nothing"],
+                 med["native"], "gcc -O2, native, drawing nothing", ratio, runs_text, fmt_fps)
+        ratio, runs_text = ratios("window", "nothing")
         self.row("12", f"{what}, ours through the window path (WriteBuffer + RefreshWindow, headless)",
-                 fps["window"], fps["nothing"], "ours drawing nothing (goal: ratio ≤ 1.11, i.e. ≥ 90 %)",
-                 fps["nothing"] / fps["window"], self.runs_text(runs, 1), fmt_fps)
+                 med["window"], med["nothing"], "ours drawing nothing (goal: ratio ≤ 1.11, i.e. ≥ 90 %)", ratio,
+                 runs_text, fmt_fps)
 
     def path(self, name):
         return os.path.join(self.bench, name)

@@ -36,9 +36,13 @@ struct Win {
     Canvas surface;  // what the program draws
     // The surface as of the last refresh, kept only once the program draws
     // after it: until then (shown_is_surface) the surface itself is what is
-    // shown, so a refresh copies nothing.
+    // shown, so a refresh copies nothing. Kept only when something can look
+    // at what windows show (keep_shown, see pictures_seen): otherwise the
+    // surface is the one picture, and frame after frame lands in the same
+    // memory.
     Canvas shown;
     bool shown_is_surface = true;
+    bool keep_shown = true;
     Canvas icon;
     uint64_t processor = 0;  // the guest's MsgPrcor, or 0
     std::vector<Button> buttons;
@@ -56,7 +60,7 @@ struct Win {
     // that replaces every pixel of the surface takes the other buffer
     // instead of copying into it.
     void before_drawing(bool replaces_all = false) {
-        if (!shown_is_surface) return;
+        if (!shown_is_surface || !keep_shown) return;
         if (replaces_all) shown.px.swap(surface.px);
         else std::copy(surface.px.begin(), surface.px.end(), shown.px.begin());
         shown_is_surface = false;
@@ -127,6 +131,11 @@ std::string screenshot_problem(const std::string& base);
 // Writes every open window as it is shown; false (after a message) when a
 // file cannot be written.
 bool write_screenshots(const std::string& base);
+
+// Whether anything can look at what windows show: --display, --screenshot or
+// a screenshot line in the --events script (script_takes_screenshots).
+bool pictures_seen();
+bool script_takes_screenshots();
 
 // Showing (windows.cpp decides, win_display.cpp shows with SDL).
 void window_shown_changed(Win& w);  // caller holds g_win_mu: show the change

@@ -269,8 +269,11 @@ void input_thread() {
         Input in;
         bool have = false;
         {
+            // Every 5 ms it looks whether the program has settled; through a
+            // "wait" line it sleeps until the line's end, woken by live input.
+            int64_t nap = std::max<int64_t>(5, wait_until - now_ms());
             std::unique_lock<std::mutex> lk(g_q_mu);
-            g_q_cv.wait_for(lk, std::chrono::milliseconds(5), [] { return !g_queue.empty(); });
+            g_q_cv.wait_for(lk, std::chrono::milliseconds(nap), [] { return !g_queue.empty(); });
             if (!g_queue.empty()) in = g_queue.front(), g_queue.pop_front(), have = true;
         }
         if (have) {  // live input and the first messages of a window come first
@@ -396,6 +399,10 @@ bool number_of(const std::string& w, int64_t* v) {
     if (w.empty() || isspace((unsigned char)w[0]) || *end || errno == ERANGE) return false;
     *v = r;
     return true;
+}
+
+bool script_takes_screenshots() {
+    return std::any_of(g_script.begin(), g_script.end(), [](const Event& e) { return e.verb == "screenshot"; });
 }
 
 bool load_events(const char* path) {

@@ -114,14 +114,17 @@ WinCode create_window(GuestPtr<HDLE> handle_out, GuestPtr<const NWINDOW> info) {
     }
     {
         Lock l(g_win_mu);
-        // Two copies of the pixels: the surface drawn on and what is shown.
-        uint64_t bytes = 2 * sizeof(uint32_t) * (uint64_t)nw.width * nw.height;
+        // Two copies of the pixels, the surface drawn on and what is shown,
+        // when something can look at the latter.
+        bool keep_shown = pictures_seen();
+        uint64_t bytes = (keep_shown ? 2 : 1) * sizeof(uint32_t) * (uint64_t)nw.width * nw.height;
         if (g_windows.size() >= MAX_WINDOWS || kept_pixel_bytes() + bytes > MAX_PIXEL_BYTES) return NAPI_WIN_NO_MEMORY;
         auto w = std::make_unique<Win>();
         w->title = title;
         w->sets = nw.sets;
         w->surface.resize((int)nw.width, (int)nw.height, WHITE);
-        w->shown = w->surface;
+        w->keep_shown = keep_shown;
+        if (keep_shown) w->shown = w->surface;
         // The handle reaches the program only once the window is made.
         w->handle = g_next_handle;
         if (!put<HDLE>((uint64_t)handle_out.p, w->handle)) return NAPI_WIN_BAD_ARGUMENT;
@@ -336,7 +339,8 @@ WinCode picture_size_svc(GuestPtr<UINT32> width, GuestPtr<UINT32> height, GuestS
 // window's pixels, converting on the way: the buffer is not copied first and
 // nothing is called per pixel. A pixel 0xRRGGBBAA lies in memory as the bytes
 // AA BB GG RR, so a byte swap turns the program's R G B (A) bytes into it
-// and back; with SSSE3 one shuffle converts four pixels.
+// and back; one shuffle converts eight pixels with AVX2, four with SSSE3.
+// Rows that lie back to back in both (the window's full width) go as one run.
 
 // A rectangle of a window and the program's buffer of its pixels.
 struct PixelRect {
@@ -370,11 +374,28 @@ bool has_ssse3() {
     static const bool yes = __builtin_cpu_supports("ssse3");
     return yes;
 }
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
 
-// n NCOLORs (R G B) into opaque window pixels. Four at a time while a
-// 16-byte load stays inside the row's bytes; the last pixel is read by bytes.
+// n NCOLORs (R G B) into opaque window pixels: with AVX2 eight at a time
+// (two 12-byte groups, one in each half of the register), with SSSE3 four,
+// while every 16-byte load stays inside the row's bytes; the last pixel is
+// read by bytes.
 inline uint32_t rgb_pixel(const uint8_t* s) {
     return (uint32_t)s[0] << 24 | (uint32_t)s[1] << 16 | (uint32_t)s[2] << 8 | 0xFF;
+}
+__attribute__((target("avx2"))) size_t rgb_in_avx2(uint32_t* d, const uint8_t* s, size_t n) {
+    const __m256i order = _mm256_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9,  //
+                                           -1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9);
+    const __m256i alpha = _mm256_set1_epi32(0xFF);
+    size_t i = 0;
+    for (; 3 * i + 28 <= 3 * n; i += 8) {
+        __m256i v = _mm256_loadu2_m128i((const __m128i*)(s + 3 * i + 12), (const __m128i*)(s + 3 * i));
+        _mm256_storeu_si256((__m256i*)(d + i), _mm256_or_si256(_mm256_shuffle_epi8(v, order), alpha));
+    }
+    return i;
 }
 __attribute__((target("ssse3"))) size_t rgb_in_ssse3(uint32_t* d, const uint8_t* s, size_t n) {
     const __m128i order = _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9);
@@ -387,13 +408,26 @@ __attribute__((target("ssse3"))) size_t rgb_in_ssse3(uint32_t* d, const uint8_t*
     return i;
 }
 void rgb_in(uint32_t* d, const uint8_t* s, size_t n) {
-    size_t i = has_ssse3() ? rgb_in_ssse3(d, s, n) : 0;
+    size_t i = has_avx2() ? rgb_in_avx2(d, s, n) : has_ssse3() ? rgb_in_ssse3(d, s, n) : 0;
     for (; i + 1 < n; i++) d[i] = __builtin_bswap32(load32(s + 3 * i)) | 0xFF;
     if (i < n) d[i] = rgb_pixel(s + 3 * i);
 }
 
-// n window pixels out as NCOLORs; the last pixel is written by bytes, so
-// nothing past the row's bytes is touched.
+// n window pixels out as NCOLORs: with AVX2 eight at a time (the two halves'
+// 12 bytes side by side, a 32-byte store whose last 8 bytes the next step
+// overwrites), with SSSE3 four, while every store stays inside the row's
+// bytes; the last pixel is written by bytes.
+__attribute__((target("avx2"))) size_t rgb_out_avx2(uint8_t* d, const uint32_t* s, size_t n) {
+    const __m256i order = _mm256_setr_epi8(3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, -1, -1, -1, -1,  //
+                                           3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    size_t i = 0;
+    for (; 3 * i + 32 <= 3 * n; i += 8) {
+        __m256i v = _mm256_shuffle_epi8(_mm256_loadu_si256((const __m256i*)(s + i)), order);
+        _mm256_storeu_si256((__m256i*)(d + 3 * i), _mm256_permutevar8x32_epi32(v, join));
+    }
+    return i;
+}
 __attribute__((target("ssse3"))) size_t rgb_out_ssse3(uint8_t* d, const uint32_t* s, size_t n) {
     const __m128i order = _mm_setr_epi8(3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, -1, -1, -1, -1);
     size_t i = 0;
@@ -402,7 +436,7 @@ __attribute__((target("ssse3"))) size_t rgb_out_ssse3(uint8_t* d, const uint32_t
     return i;
 }
 void rgb_out(uint8_t* d, const uint32_t* s, size_t n) {
-    size_t i = has_ssse3() ? rgb_out_ssse3(d, s, n) : 0;
+    size_t i = has_avx2() ? rgb_out_avx2(d, s, n) : has_ssse3() ? rgb_out_ssse3(d, s, n) : 0;
     for (; i + 1 < n; i++) store32(d + 3 * i, __builtin_bswap32(s[i]));
     if (i < n) d[3 * i] = (uint8_t)(s[i] >> 24), d[3 * i + 1] = (uint8_t)(s[i] >> 16), d[3 * i + 2] = (uint8_t)(s[i] >> 8);
 }
@@ -479,12 +513,15 @@ WinCode write_pixels(uint64_t handle, uint64_t x, uint64_t y, uint64_t width, ui
         // An opaque write over the whole window keeps nothing of the surface.
         w.before_drawing(SIZE == 3 && in.x0 == 0 && in.y0 == 0 && in.x1 == p.w && in.y1 == p.h);
         size_t row_bytes = rect.w * SIZE, cols = (size_t)(in.x1 - in.x0);
+        // Whole rows of the window lie back to back in both: one run.
+        bool whole = cols == rect.w && cols == (size_t)p.w;
+        int64_t step = whole ? in.y1 - in.y0 : 1;
         int r = guest_access([&] {
-            for (int64_t wy = in.y0; wy < in.y1; wy++) {
+            for (int64_t wy = in.y0; wy < in.y1; wy += step) {
                 const uint8_t* s = (const uint8_t*)rect.buffer + (uint64_t)(wy - rect.y) * row_bytes;
                 uint32_t* d = p.px.data() + (size_t)wy * p.w + in.x0;
-                if (SIZE == 3) rgb_in(d, s, cols);
-                else rgba_in(d, s, cols);
+                if (SIZE == 3) rgb_in(d, s, cols * step);
+                else rgba_in(d, s, cols * step);
             }
             return 0;
         });
@@ -617,6 +654,8 @@ const Service rows[] = {
 }  // namespace
 
 void window_shown_changed(Win& w) { display_update(w.handle); }
+
+bool pictures_seen() { return display_on() || g_opt.screenshot || script_takes_screenshots(); }
 
 // A window that closes before the program ends is in --screenshot as it
 // looked when it closed.

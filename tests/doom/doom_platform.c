@@ -7,8 +7,8 @@
  *                    that frame is what the window shows at exit (--screenshot);
  *                    natively it goes to -frameout FILE as a binary PPM
  *
- * Each frame is converted to NCOLOR (R, G, B bytes) and, on Norvane, handed
- * over with napi_WriteBuffer and napi_RefreshWindow. Keys come from the
+ * Each frame is converted to NCOLOR (R, G, B bytes) in place and, on Norvane,
+ * handed over whole with one napi_WriteBuffer and a napi_RefreshWindow. Keys come from the
  * window's processor (on another thread) through a small queue: a key going
  * down and up (NAPI_MSG_KEYDOWN, NAPI_MSG_KEYUP) is what the game needs.
  * When the window is closed the game ends, saying where it stood. */
@@ -33,13 +33,46 @@
 static int drawing = 1, stop_tic = -1;
 static unsigned long frames;  /* frames the game has finished */
 static const char* frame_out;
-static unsigned char frame[DOOMGENERIC_RESX * DOOMGENERIC_RESY * 3];
+#define PIXELS (DOOMGENERIC_RESX * DOOMGENERIC_RESY)
 
-/* 0x00RRGGBB pixels into R G B bytes: with SSSE3 four pixels a shuffle,
- * while a 16-byte store stays inside the output; else by words. */
+/* 0x00RRGGBB pixels into R G B bytes, in place: the game's 4-byte pixels
+ * become the frame of NCOLORs at the start of the same buffer, so the frame
+ * is made where the game left its pixels, in lines still in the cache, and
+ * no second buffer is filled. Every step loads its pixels before it stores,
+ * and its stores end before the next step's first load (byte 3i + 16 or
+ * 3i + 96 against 4i + 16 or 4i + 128), so nothing is overwritten before it
+ * is read. With AVX2 32 pixels a step (three 32-byte stores), with SSSE3
+ * four (a 16-byte store, of which the next step rewrites the last 4), else
+ * by words. */
 #if defined(__x86_64__)
-#include <cpuid.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
+
+__attribute__((target("avx2"))) static size_t to_rgb_avx2(unsigned char* out, const uint32_t* in, size_t n) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    /* The 24 bytes of eight pixels side by side, then moved to where they
+     * go in the 96 bytes of a step. */
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i b_low = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1), b_high = _mm256_setr_epi32(2, 3, 4, 5, 0, 0, 0, 0);
+    const __m256i c_low = _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 3), c_high = _mm256_setr_epi32(4, 5, 0, 0, 0, 0, 0, 0);
+    const __m256i d_high = _mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i a = _mm256_loadu_si256((const __m256i*)(in + i)), b = _mm256_loadu_si256((const __m256i*)(in + i + 8));
+        __m256i c = _mm256_loadu_si256((const __m256i*)(in + i + 16)), d = _mm256_loadu_si256((const __m256i*)(in + i + 24));
+        a = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(a, order), join);
+        b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(b, order), join);
+        c = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(c, order), join);
+        d = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(d, order), join);
+        __m256i w0 = _mm256_blend_epi32(a, _mm256_permutevar8x32_epi32(b, b_low), 0xC0);
+        __m256i w1 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(b, b_high), _mm256_permutevar8x32_epi32(c, c_low), 0xF0);
+        __m256i w2 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(c, c_high), _mm256_permutevar8x32_epi32(d, d_high), 0xFC);
+        _mm256_storeu_si256((__m256i*)(out + 3 * i), w0);
+        _mm256_storeu_si256((__m256i*)(out + 3 * i + 32), w1);
+        _mm256_storeu_si256((__m256i*)(out + 3 * i + 64), w2);
+    }
+    return i;
+}
 
 __attribute__((target("ssse3"))) static size_t to_rgb_ssse3(unsigned char* out, const uint32_t* in, size_t n) {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
@@ -49,18 +82,30 @@ __attribute__((target("ssse3"))) static size_t to_rgb_ssse3(unsigned char* out, 
     return i;
 }
 
-static int has_ssse3(void) {
+/* 2: AVX2 (the processor has it and the system saves its registers), 1: SSSE3, 0: neither. */
+static int vector_level(void) {
     unsigned a, b, c, d;
-    return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3);
+    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(0), "c"(0));
+    unsigned top = a;
+    if (top < 1) return 0;
+    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(1), "c"(0));
+    int level = (c & (1u << 9)) ? 1 : 0;  /* SSSE3 */
+    if (top < 7 || !(c & (1u << 27)) || !(c & (1u << 28))) return level;  /* OSXSAVE, AVX */
+    unsigned lo, hi;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    if ((lo & 6) != 6) return level;  /* SSE and AVX state saved by the system */
+    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(7), "c"(0));
+    return (b & (1u << 5)) ? 2 : level;
 }
 #endif
 
 static void to_rgb(unsigned char* out, const uint32_t* in, size_t n) {
     size_t i = 0;
 #if defined(__x86_64__)
-    static int ssse3 = -1;
-    if (ssse3 < 0) ssse3 = has_ssse3();
-    if (ssse3) i = to_rgb_ssse3(out, in, n);
+    static int level = -1;
+    if (level < 0) level = vector_level();
+    if (level == 2) i = to_rgb_avx2(out, in, n);
+    if (level >= 1) i += to_rgb_ssse3(out + 3 * i, in + i, n - i);
 #endif
     for (out += 3 * i; i + 4 <= n; i += 4, out += 12) {
         uint32_t q0 = __builtin_bswap32(in[i]) >> 8, q1 = __builtin_bswap32(in[i + 1]) >> 8;
@@ -68,7 +113,10 @@ static void to_rgb(unsigned char* out, const uint32_t* in, size_t n) {
         uint32_t w[3] = {q0 | q1 << 24, q1 >> 8 | q2 << 16, q2 >> 16 | q3 << 8};
         memcpy(out, w, 12);
     }
-    for (; i < n; i++, out += 3) out[0] = in[i] >> 16, out[1] = in[i] >> 8, out[2] = in[i];
+    for (; i < n; i++, out += 3) {
+        uint32_t p = in[i];
+        out[0] = p >> 16, out[1] = p >> 8, out[2] = p;
+    }
 }
 
 /* Keys: (down << 8) | doom key, written by the processor, read by the game. */
@@ -154,12 +202,27 @@ static void open_window(void) {
 #endif
 }
 
-static void write_frame(void) {
+static void write_frame(const unsigned char* frame) {
     FILE* f = fopen(frame_out, "wb");
     if (!f || fprintf(f, "P6\n%d %d\n255\n", DOOMGENERIC_RESX, DOOMGENERIC_RESY) < 0 ||
-        fwrite(frame, sizeof frame, 1, f) != 1 || fclose(f) != 0) {
+        fwrite(frame, 3 * PIXELS, 1, f) != 1 || fclose(f) != 0) {
         perror(frame_out);
         exit(1);
+    }
+}
+
+/* The last frame's conversion checked pixel by pixel against the game's
+ * pixels (kept before they were overwritten): the vector paths are the same
+ * code in both builds, so comparing the builds' frames alone would not see
+ * a fault in them. */
+static void check_frame(const uint32_t* game, const unsigned char* frame) {
+    for (size_t i = 0; i < PIXELS; i++) {
+        const unsigned char* c = frame + 3 * i;
+        if (c[0] != (unsigned char)(game[i] >> 16) || c[1] != (unsigned char)(game[i] >> 8) || c[2] != (unsigned char)game[i]) {
+            fprintf(stderr, "the frame's pixel %zu is %02x%02x%02x, not %06x as the game drew it\n", i, c[0], c[1], c[2],
+                    (unsigned)game[i] & 0xFFFFFF);
+            exit(1);
+        }
     }
 }
 
@@ -167,7 +230,10 @@ void DG_DrawFrame(void) {
     int stop = stop_tic >= 0 && gametic >= stop_tic;
     frames++;
     if (!drawing && !stop) return;
-    to_rgb(frame, DG_ScreenBuffer, DOOMGENERIC_RESX * DOOMGENERIC_RESY);
+    static uint32_t game[PIXELS];
+    if (stop) memcpy(game, DG_ScreenBuffer, sizeof game);
+    unsigned char* frame = (unsigned char*)DG_ScreenBuffer;
+    to_rgb(frame, DG_ScreenBuffer, PIXELS);
 #ifdef __NORVANE_OS__
     if (drawing) {
         if (!window) open_window();
@@ -176,7 +242,8 @@ void DG_DrawFrame(void) {
     }
 #endif
     if (!stop) return;
-    if (frame_out) write_frame();
+    check_frame(game, frame);
+    if (frame_out) write_frame(frame);
     printf("stopped at tic %d\n", gametic);
     exit(0);
 }

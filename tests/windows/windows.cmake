@@ -96,5 +96,11 @@ add_test(NAME windows.picture_fuzz COMMAND ${PIC_FUZZ} -max_total_time=20 -max_l
 # The run's window pixels are limited: 64 windows of the largest size are
 # asked for; those past the limit answer NAPI_WIN_NO_MEMORY and the run goes on.
 # hold.txt keeps the windows open headless however slowly the large ones are made.
+# A window keeps two copies of its pixels when something can look at what it
+# shows (here a screenshot line of the script, never reached), else one.
 guest_test(windows.memory memory.c GUI CHECK --out "ok\\n" --timeout 300
-  RUN --events ${WIN_DIR}/hold.txt --root ${WIN_DIR})
+  RUN --events ${WIN_DIR}/hold.txt --root ${WIN_DIR} ARGS 4)
+set(MEMORY_SEEN ${CMAKE_CURRENT_BINARY_DIR}/memory-seen.txt)
+file(WRITE ${MEMORY_SEEN} "wait 600000\nscreenshot ${CMAKE_CURRENT_BINARY_DIR}/memory-seen.png\n")
+guest_test(windows.memory_seen memory.c GUI IMAGE img_windows_memory CHECK --out "ok\\n" --timeout 300
+  RUN --events ${MEMORY_SEEN} --root ${WIN_DIR} ARGS 2)
