@@ -94,8 +94,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Omberlin <kit@omberlin.example>")
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Kept in step with the install line of docs/release.md (release.deps checks
+# it): the libraries norvane-run-window needs or opens, the fonts its text code
+# looks for, the LLVM tools; the fonts for other scripts are recommended, the
+# build tools and the debugger suggested.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libstb0, libpng16-16, libturbojpeg0, libgif7, \
-librsvg2-2, libcairo2, libglib2.0-0, libsdl2-2.0-0, fonts-dejavu-core, fonts-font-awesome, clang-19, lld-19, llvm-19")
+librsvg2-2, libcairo2, libglib2.0-0, libsdl2-2.0-0, libfreetype6, libharfbuzz0b, libfontconfig1, libfribidi0, \
+fonts-dejavu-core, fonts-font-awesome, clang-19, lld-19, llvm-19")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, fonts-lohit-deva, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cmake, ninja-build, gdb")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/deb/postinst ${CMAKE_SOURCE_DIR}/cmake/deb/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

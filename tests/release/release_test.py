@@ -17,7 +17,8 @@ release_test.py --build DIR --source DIR --out DIR SECTION
   scripts    scripts/main.sh and scripts/release.sh on a built tree: quiet
              (main.sh prints hello's output alone) and they make the archives.
   deps       norvane-run is static; every library norvane-run-window needs or opens is listed in
-             docs/release.md with the Debian package that provides it.
+             docs/release.md with the Debian package that provides it; the Debian package's
+             Depends, Recommends and Suggests hold what docs/release.md and the Linux README install.
 """
 import argparse, glob, os, re, shutil, subprocess, sys, tarfile, tempfile, zipfile
 
@@ -256,6 +257,7 @@ def package_of(path):
 
 def deps(a):
     doc = open(os.path.join(a.source, 'docs', 'release.md')).read()
+    package_in_step(a)
     # norvane-run is linked statically: it needs no library and no interpreter.
     console = run(['readelf', '-l', '-d', os.path.join(a.build, 'kit', 'bin', 'norvane-run')]).stdout
     check('norvane-run needs no shared library', '(NEEDED)' not in console and 'INTERP' not in console, console[-600:])
@@ -277,6 +279,35 @@ def deps(a):
         print(f'{lib}: {m.group(1)} from {owner}')
         check(f'docs/release.md names {owner} for {lib}', f'`{owner}`' in row, row)
         check(f'docs/release.md install line has {owner}', re.search(r'apt-get install[^`]*\b' + re.escape(owner) + r'\b', doc) is not None)
+
+
+def install_line(text):
+    """The packages of the first `apt-get install` command of a document (continued lines joined)."""
+    m = re.search(r'apt-get install (?!\./)((?:[^\n]*\\\n)*[^\n]*)', text)
+    return set(m.group(1).replace('\\\n', ' ').split()) if m else set()
+
+
+def package_fields(build):
+    """Depends, Recommends and Suggests of the Debian package as CPack is given them."""
+    config = open(os.path.join(build, 'CPackConfig.cmake')).read()
+    field = lambda name: set(re.search(rf'set\(CPACK_DEBIAN_PACKAGE_{name} "([^"]*)"\)', config).group(1).replace(',', ' ').split())
+    return field('DEPENDS'), field('RECOMMENDS'), field('SUGGESTS')
+
+
+def package_in_step(a):
+    """The package's fields, docs/release.md's install line and the Linux README's hold the same packages."""
+    depends, recommends, suggests = package_fields(a.build)
+    release = install_line(open(os.path.join(a.source, 'docs', 'release.md')).read())
+    readme = install_line(open(os.path.join(a.source, 'docs', 'kit', 'README-linux.md')).read())
+    check('docs/release.md installs what the package depends on, recommends and suggests',
+          release == depends | recommends | suggests,
+          f'only in the document: {sorted(release - depends - recommends - suggests)}, '
+          f'only in the package: {sorted((depends | recommends | suggests) - release)}')
+    base = {'libc6', 'libstdc++6', 'libgcc-s1'}  # on every Debian system: the README leaves them out
+    check('the Linux README installs what the package depends on and suggests', readme == (depends | suggests) - base,
+          f'only in the README: {sorted(readme - depends - suggests)}, only in the package: {sorted((depends | suggests) - base - readme)}')
+    for lib in ['libfreetype6', 'libharfbuzz0b', 'libfontconfig1', 'libfribidi0', 'fonts-dejavu-core']:
+        check(f'the package depends on {lib}', lib in depends)
 
 
 def main():
