@@ -57,6 +57,8 @@ struct CurrentCall {
     int64_t nr = -1;
     const uint64_t* args = nullptr;
     uint64_t start_us = 0;
+    const long long* regs = nullptr;
+    uint64_t caller = 0;
 };
 thread_local CurrentCall t_current;
 
@@ -93,6 +95,10 @@ const uint64_t* current_args() { return t_current.args; }
 
 uint64_t current_call_start() { return t_current.start_us; }
 
+const long long* current_regs() { return t_current.regs; }
+
+uint64_t current_caller() { return t_current.caller; }
+
 // Services call nr. The caller's address, needed only to report an unknown
 // number, is `caller`, or is worked out from the trapped registers `g`.
 int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller, const long long* g) {
@@ -116,7 +122,7 @@ int64_t dispatch(uint64_t nr, const uint64_t a[6], uint64_t caller, const long l
     // might read it or hand it to another reader.
     if (g_input_ahead.load(std::memory_order_relaxed) && !input_untouched_by((int64_t)nr)) input_give_back();
     CurrentCall outer = t_current;  // a window message processor may call while another call runs
-    t_current = {(int64_t)nr, a, start};
+    t_current = {(int64_t)nr, a, start, g, caller};
     r = s->fn(a);
     t_current = outer;
     trace(nr, a, s, {true, r, false, start});

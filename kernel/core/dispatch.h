@@ -17,3 +17,7 @@ int64_t current_call();
 const uint64_t* current_args();
 // When it began (trace_clock()).
 uint64_t current_call_start();
+// The program's registers when the call came by the trap (a ucontext's
+// gregs), else null; and the calling address when it came by the fast gate.
+const long long* current_regs();
+uint64_t current_caller();

@@ -3,6 +3,7 @@
 // written), the rest copied in. The symbol table is read once and searched
 // when a name or an address is asked for.
 #include "core/image.h"
+#include "core/callchain.h"
 #include "host/message.h"
 
 #include <elf.h>
@@ -384,5 +385,7 @@ bool load_image(const char* path, LoadedImage* out, void (*edit)()) {
     }
     if (!out->entry && eh.e_entry >= lo && eh.e_entry < hi) out->entry = eh.e_entry;
     if (!out->entry) return fail(path, "no entry: neither napi_start nor napi_window_start is defined");
-    return map_segments(path, fd, loadable(ph), edit);
+    if (!map_segments(path, fd, loadable(ph), edit)) return false;
+    keep_image_file(fd, size);  // for a crash report's call chain and lines
+    return true;
 }

@@ -3,6 +3,8 @@
 // and kill, system information (version, processor, memory, user, time),
 // sleep, messages and memory mapping.
 #include "core/confine.h"
+#include "core/dispatch.h"
+#include "core/faults.h"
 #include "core/gate.h"
 #include "core/guestmap.h"
 #include "core/guestmem.h"
@@ -606,11 +608,22 @@ Value sys_exit(int status) {
     end_process(status);
 }
 
+// The program's signal to itself (the standard C library's raise, so abort):
+// ends it as that signal would, reported as a crash when it is one. The
+// library makes the call by the trap, so that its registers give the chain.
+Errno sys_raise(Signal sig) {
+    if (sig.v == 0 || sig.v >= NSIG) return -EINVAL;
+    run_exit_hooks();
+    trace_noreturn();
+    end_by_signal((int)sig.v, current_regs(), current_caller());
+}
+
 const Service rows[] = {
     SERVICE(SYS_WAITREADY, "waitready", sys_waitready),
     SERVICE(SYS_FORK, "fork", sys_fork),
     SERVICE(SYS_EXECVE, "execve", sys_execve),
     SERVICE(SYS_EXIT, "exit", sys_exit),
+    SERVICE(SYS_RAISE, "raise", sys_raise),
     SERVICE(SYS_RUNARGS, "runargs", sys_runargs),
     SERVICE(SYS_RUN, "run", sys_run),
     SERVICE(SYS_KILLPROCESS, "killprocess", sys_killprocess),

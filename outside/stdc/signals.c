@@ -29,12 +29,21 @@ static int valid(int sig) { return sig > 0 && sig < NSIG; }
 
 static int ignored_by_default(int sig) { return sig == SIGCHLD || sig == SIGURG || sig == SIGWINCH || sig == SIGCONT; }
 
+/* The default end: status 128 + signal. The call is made by a syscall
+ * instruction of its own, not the gate: the kernel then has the program's
+ * registers, and reports where a crash signal (abort's SIGABRT) was raised. */
+static void end_by(int sig) {
+    long r;
+    __asm__ volatile("syscall" : "=a"(r) : "a"((long)SYS_RAISE), "D"((long)sig) : "rcx", "r11", "memory");
+    _exit(128 + sig); /* a kernel without the call */
+}
+
 static void deliver(int sig) {
     struct sigaction a = actions[sig];
     if (a.sa_handler == SIG_IGN) return;
     if (a.sa_handler == SIG_DFL) {
         if (ignored_by_default(sig)) return;
-        _exit(128 + sig);
+        end_by(sig);
     }
     if (a.sa_flags & SA_RESETHAND) actions[sig].sa_handler = SIG_DFL;
     sigset_t saved = blocked;

@@ -5,7 +5,7 @@
 # norvane-run. stdc.env, stdc.cxx17: the C library and C++17 headers, also
 # against native builds. stdc.names: which functions a standard program gets.
 # stdc.tls: thread-local variables work here and are refused in images of the
-# runtime's drivers. stdc.abort: the end with a message. (C++ exceptions:
+# runtime's drivers. stdc.abort: the end with a message; stdc.abort_lines: its report. (C++ exceptions:
 # tests/cxx.)
 set(STDC_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -85,6 +85,18 @@ add_test(NAME stdc.aligned COMMAND python3 ${EXPECT} --out "ok\\n" -- ${RUN} ${s
 std_image(stdc_abort c SOURCES ${STDC_DIR}/abort.c)
 add_test(NAME stdc.abort COMMAND python3 ${EXPECT} --exit 134 --out "before\\n" --err-has "two == 3"
   -- ${RUN} ${stdc_abort_IMAGE})
+# abort() and a failed assertion reported with the line that called them and
+# its caller (built with -g), or the function and offset (without).
+std_image(stdc_abort_lines_g c SOURCES ${STDC_DIR}/abort_lines.c FLAGS -g)
+std_image(stdc_abort_lines c SOURCES ${STDC_DIR}/abort_lines.c)
+set(ABORT_REPORT python3 ${CMAKE_SOURCE_DIR}/tests/debug/crash_report.py --source ${STDC_DIR}/abort_lines.c --exit 134)
+add_test(NAME stdc.abort_lines COMMAND ${ABORT_REPORT}
+  --has "assertion \"v == 0\" failed" --has "aborted (SIGABRT) in check at ${STDC_DIR}/abort_lines.c:@assert (pc 0x"
+  --has "\nnorvane-run:   called from main at ${STDC_DIR}/abort_lines.c:@main\n" -- ${RUN} ${stdc_abort_lines_g_IMAGE})
+add_test(NAME stdc.abort_lines_abort COMMAND ${ABORT_REPORT}
+  --has "aborted (SIGABRT) in check at ${STDC_DIR}/abort_lines.c:@abort (pc 0x" -- ${RUN} ${stdc_abort_lines_g_IMAGE} x)
+add_test(NAME stdc.abort_no_lines COMMAND ${ABORT_REPORT}
+  --has "aborted (SIGABRT) in check+0x" --has "called from main+0x" -- ${RUN} ${stdc_abort_lines_IMAGE} x)
 
 if(NOT EXISTS ${CORPUS}/README.md)
   message(WARNING "porting corpus not found at ${CORPUS}: its tests are left out (set CORPUS)")

@@ -108,8 +108,10 @@ enum {
     SYS_DRAWSVG = 7446,
     SYS_DRAWFA = 7447,
 
-    /* norvane-run's own: how it runs the program (for tests and tools). */
+    /* norvane-run's own: how it runs the program (for tests and tools), and
+     * the standard C library's signal to the program itself (abort). */
     SYS_GATEMODE = 7990,
+    SYS_RAISE = 7991,
 };
 
 /* The console start executes the system shell with this argument; the kernel
