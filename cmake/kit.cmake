@@ -1,4 +1,5 @@
-# Assembles the kit at build/kit: bin/, include/, obj-tui/, obj-gui/.
+# Assembles the kit at build/kit: bin/, include/, obj-tui/, obj-gui/, cmake/,
+# src/ (the runtime's sources, for debuggers).
 
 file(GLOB_RECURSE KIT_HEADERS CONFIGURE_DEPENDS
   RELATIVE ${CMAKE_SOURCE_DIR}/user/napi/include ${CMAKE_SOURCE_DIR}/user/napi/include/*.h)
@@ -27,6 +28,16 @@ foreach(f ${KIT_TOOLCHAIN_FILES})
   list(APPEND KIT_SOURCE_FILES cmake/toolchain/${f} cmake/${f})
 endforeach()
 list(APPEND KIT_SOURCE_FILES kernel/norvane-gdb bin/norvane-gdb)
+# The sources of the runtime objects, the allocator archive, the start objects
+# and the standard environment's system layer, at the paths their debugging
+# information names (src/, see KIT_SOURCE_MAP in cmake/runtime.cmake).
+file(GLOB_RECURSE KIT_RUNTIME_SOURCES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
+  ${CMAKE_SOURCE_DIR}/user/napi/*.cpp ${CMAKE_SOURCE_DIR}/user/napi/*.h
+  ${CMAKE_SOURCE_DIR}/outside/*.cpp ${CMAKE_SOURCE_DIR}/outside/*.c ${CMAKE_SOURCE_DIR}/outside/*.h
+  ${CMAKE_SOURCE_DIR}/include/*.h ${CMAKE_SOURCE_DIR}/lib/*.h)
+foreach(f ${KIT_RUNTIME_SOURCES})
+  list(APPEND KIT_SOURCE_FILES ${f} src/${f})
+endforeach()
 while(KIT_SOURCE_FILES)
   list(POP_FRONT KIT_SOURCE_FILES src dst)
   add_custom_command(OUTPUT ${KIT_DIR}/${dst}

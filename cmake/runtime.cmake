@@ -1,6 +1,14 @@
 # Builds the runtime objects (user/napi/*.cpp) and the outside pieces (outside/)
 # with clang 19 for the freestanding x86-64 target.
 
+# The objects' debugging information names their sources under
+# /norvane-kit/src, not this machine's folders: the kit ships them in its src/
+# (cmake/kit.cmake), norvane-gdb and crash reports put the kit's folder in the
+# place of /norvane-kit. Of the maps that match, clang takes the last: the
+# build folder (the compile's own folder, inside the source folder) last.
+set(KIT_SOURCE_PREFIX /norvane-kit/src)
+set(KIT_SOURCE_MAP -fdebug-prefix-map=${CMAKE_SOURCE_DIR}=${KIT_SOURCE_PREFIX}
+  -fdebug-prefix-map=${CMAKE_BINARY_DIR}=${KIT_SOURCE_PREFIX})
 set(RT_CLANG ${LLVM_BIN}/clang++)
 set(RT_AR ${LLVM_BIN}/llvm-ar)
 set(RT_FLAGS
@@ -8,7 +16,8 @@ set(RT_FLAGS
   -fno-stack-protector -fno-exceptions -fshort-wchar -mstackrealign
   -O2 -g -std=c++17 -Wall -Wextra -Wno-unused-parameter
   -DNORVANE_STACK_GUARD=${STACK_GUARD_VALUE}
-  -I${CMAKE_SOURCE_DIR}/user/napi/include -I${CMAKE_SOURCE_DIR}/include -I${CMAKE_SOURCE_DIR}/lib)
+  -I${CMAKE_SOURCE_DIR}/user/napi/include -I${CMAKE_SOURCE_DIR}/include -I${CMAKE_SOURCE_DIR}/lib
+  ${KIT_SOURCE_MAP})
 
 # rt_object(<source> <output-object>): one freestanding compile, with header dependencies.
 function(rt_object src out)

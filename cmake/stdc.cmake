@@ -133,7 +133,7 @@ endforeach()
 set(STD_INCLUDES -isystem ${STD_DIR}/include/posix -isystem ${STD_DIR}/include/compiler -isystem ${STD_DIR}/include/newlib
   -idirafter ${CMAKE_SOURCE_DIR}/user/napi/include)
 set(STD_OPTIONS -O2 -g -Wall -Wextra -ffunction-sections -fdata-sections)
-set(STD_CFLAGS --target=x86_64-unknown-elf -nostdinc ${STD_INCLUDES} ${STD_OPTIONS})
+set(STD_CFLAGS --target=x86_64-unknown-elf -nostdinc ${STD_INCLUDES} ${STD_OPTIONS} ${KIT_SOURCE_MAP})
 file(GLOB STD_GLUE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/*.c)
 foreach(src ${STD_GLUE})
   get_filename_component(name ${src} NAME)

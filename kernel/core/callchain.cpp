@@ -39,6 +39,10 @@ constexpr int WAIT_MS = 5000;  // the most a report waits for its chain
 
 char* g_file;  // the image file's bytes, private to this process
 size_t g_file_size;
+// The kit's runtime names its sources under /norvane-kit/src; they are in the
+// src/ of the kit folder that holds this program (bin/..), or "" when unknown.
+constexpr char KIT_PREFIX[] = "/norvane-kit/";
+char g_kit[4096];
 
 // What the child hands back: the frames found so far, and whether it finished.
 struct Shared {
@@ -113,9 +117,20 @@ void describe(Dwfl* dwfl, uint64_t pc, bool activation, ChainFrame* f) {
     int line = 0;
     const char* file = l ? dwarf_linesrc(l, nullptr, nullptr) : nullptr;
     if (!file || dwarf_lineno(l, &line) != 0 || line <= 0) return;
-    // Relative to the folder the source was compiled in, as it was named to the compiler.
+    // A relative name (a line table's folder may be) is in the folder the
+    // unit was compiled in. The kit's own sources are shown in its folder;
+    // the program's relative to that folder, as they were named to the compiler.
     Dwarf_Attribute attr;
     const char* dir = dwarf_formstring(dwarf_attr(&unit, DW_AT_comp_dir, &attr));
+    char full[1024];
+    if (file[0] != '/' && dir) {
+        snprintf(full, sizeof full, "%s/%s", dir, file);
+        file = full;
+    }
+    if (g_kit[0] && !strncmp(file, KIT_PREFIX, sizeof KIT_PREFIX - 1)) {
+        snprintf(f->source, sizeof f->source, "%s/%s:%d", g_kit, file + sizeof KIT_PREFIX - 1, line);
+        return;
+    }
     size_t n = dir ? strlen(dir) : 0;
     if (n && !strncmp(file, dir, n) && file[n] == '/') file += n + 1;
     snprintf(f->source, sizeof f->source, "%s:%d", file, line);
@@ -187,6 +202,16 @@ void keep_image_file(int fd, uint64_t size) {
     if (m == MAP_FAILED) return;
     g_file = (char*)m;
     g_file_size = size;
+    ssize_t n = readlink("/proc/self/exe", g_kit, sizeof g_kit - 1);
+    g_kit[n > 0 ? n : 0] = 0;
+    for (int up = 0; up < 2; up++) {  // <kit>/bin/norvane-run: <kit>
+        char* slash = strrchr(g_kit, '/');
+        if (!slash || slash == g_kit) {
+            g_kit[0] = 0;
+            break;
+        }
+        *slash = 0;
+    }
 }
 
 size_t call_chain(const uint64_t regs[CHAIN_REGS], ChainFrame* out, size_t max) {

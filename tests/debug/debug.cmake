@@ -22,6 +22,7 @@ add_test(NAME debug.crash_lines COMMAND ${CRASH_REPORT}
   --has "segmentation fault (SIGSEGV) at address 0x0 in store at ${CMAKE_CURRENT_LIST_DIR}/crash.c:@fault (pc 0x"
   --has "\nnorvane-run:   called from deeper at ${CMAKE_CURRENT_LIST_DIR}/crash.c:@call\n"
   --has "\nnorvane-run:   called from main at ${CMAKE_CURRENT_LIST_DIR}/crash.c:@main\n"
+  --has "\nnorvane-run:   called from __nrt_main at ${KIT_DIR}/src/outside/lib/entry.cpp:"
   -- ${RUN} ${img_debug_crash_g_IMAGE})
 add_test(NAME debug.crash_no_lines COMMAND ${CRASH_REPORT}
   --has "segmentation fault (SIGSEGV) at address 0x0 in store+0x" --has "called from deeper+0x"
@@ -30,3 +31,9 @@ add_test(NAME debug.crash_no_lines COMMAND ${CRASH_REPORT}
 add_test(NAME debug.crash_damaged COMMAND ${CRASH_REPORT} --damage
   --has "segmentation fault (SIGSEGV) at address 0x0 in store+0x" --lacks "crash.c:"
   -- ${RUN} ${img_debug_crash_g_IMAGE})
+
+# The runtime's objects name their sources under /norvane-kit/src, shipped in
+# the kit's src/ (never this machine's folders); the crash report shows them
+# there, and norvane-gdb lists them (debug.gdb).
+add_test(NAME debug.runtime_paths COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/runtime_paths.py --kit ${KIT_DIR}
+  --dwarfdump ${LLVM_BIN}/llvm-dwarfdump --not-in ${CMAKE_SOURCE_DIR} --not-in ${CMAKE_BINARY_DIR})

@@ -7,10 +7,11 @@ session: break on main and on a file:line, run, step into square, backtrace
 (main -> square), print an argument, a local and a global, continue to the
 exit status. faults: the bad pointer given to a system call passes quietly;
 the program's own null write stops in main; continuing ends with norvane-run's
-report and status 139 (or gdb's word that the process is gone); this one is started as `norvane-run --gdb`. No SIGSYS
-shows in either.
+report and status 139 (or gdb's word that the process is gone); this one is started as `norvane-run --gdb`.
+runtime sources: a breakpoint in the runtime's napi_Printf lists its source
+from the kit's src/. No SIGSYS shows in any.
 """
-import argparse, re, subprocess, sys
+import argparse, os, re, subprocess, sys
 
 
 def line_of(source, marker):
@@ -85,6 +86,14 @@ def main():
         # the status.
         r'exited with code 0213\]|Couldn\'t get registers: No such process',
     ], anywhere=[r'^total 36$']) and ok
+    # The runtime's own frames have their sources: in the kit's src/, where
+    # norvane-gdb points gdb at (the objects name them under /norvane-kit/src).
+    kit = os.path.dirname(os.path.dirname(os.path.abspath(a.gdb)))
+    ok = session(a, [a.gdb], [], ['break napi_Printf', 'run', 'info source', 'list'], [
+        r'hit Breakpoint \d+, napi_Printf \(fmt=.*\) at /norvane-kit/src/user/napi/termcalls\.cpp:\d+',
+        r'^Located in ' + re.escape(kit) + r'/src/user/napi/termcalls\.cpp$',
+        r'^\d+\s+extern "C" void napi_Printf\(WSTR fmt, \.\.\.\) \{$',
+    ]) and ok
     print('ok' if ok else 'FAILED')
     return 0 if ok else 1
 

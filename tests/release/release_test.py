@@ -30,7 +30,8 @@ WINDOWS = f'norvane-kit-{VERSION}-windows-x86_64'
 DRIVERS = ['trelk-c-tui', 'trelk-c-gui', 'trelk-cpp-tui', 'trelk-cpp-gui']
 SHARED = ['README.md', 'examples/hello.cpp', 'include/termcalls.h', 'include/napi_xml.h', 'include/nposix/sys/stat.h',
           'obj-tui/termentry.cpp.o', 'obj-tui/liballoc-x86_64.a', 'obj-tui/rtcore.cpp.o', 'obj-gui/start.cpp.o',
-          'obj-gui/liballoc-x86_64.a', 'obj-gui/wincalls.cpp.o', 'docs/release.md']
+          'obj-gui/liballoc-x86_64.a', 'obj-gui/wincalls.cpp.o', 'docs/release.md',
+          'src/user/napi/rtcore.cpp', 'src/user/napi/include/termcalls.h', 'src/outside/lib/entry.cpp']
 LINUX_HAS = SHARED + ['bin/' + d for d in DRIVERS] + [
     'bin/norvane-run', 'bin/norvane-run-window', 'bin/norvane-gdb', 'cmake/norvane-console.cmake', 'cmake/norvane-window.cmake',
     'cmake/norvane-common.cmake', 'cmake/Platform/Norvane.cmake',
