@@ -50,7 +50,18 @@ endforeach()
 set(MUSL_FLAGS ${STD_CFLAGS} -std=c99 -D_GNU_SOURCE -w -fno-builtin -ffp-contract=off -frounding-math
   -include ${CMAKE_SOURCE_DIR}/outside/stdc/musl/compat.h
   -iquote ${CMAKE_SOURCE_DIR}/outside/stdc/musl -I ${CMAKE_SOURCE_DIR}/outside/stdc/musl -iquote ${MUSL_DIR}/src/internal
-  -iquote ${MUSL_DIR}/arch/x86_64 -iquote ${MUSL_DIR}/arch/generic)
+  -iquote ${MUSL_DIR}/arch/x86_64 -iquote ${MUSL_DIR}/arch/generic
+  -fdebug-prefix-map=${MUSL_DIR}=/norvane-kit/src/musl-1.2.3)
+# The sources compiled, in the kit's src/ where their debugging information
+# names them (KIT_SOURCE_MAP in cmake/runtime.cmake; this map comes last and wins).
+set(MUSL_KIT_SOURCES "")
+foreach(src ${MUSL_SOURCES})
+  set(copy ${KIT_DIR}/src/musl-1.2.3/src/${src})
+  add_custom_command(OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MUSL_DIR}/src/${src} ${copy}
+    DEPENDS ${MUSL_STAMP} VERBATIM)
+  list(APPEND MUSL_KIT_SOURCES ${copy})
+endforeach()
 foreach(src ${MUSL_SOURCES})
   string(REPLACE "/" "_" name ${src})
   set(out ${STD_WORK}/musl-objects/${name}.o)

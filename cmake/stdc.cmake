@@ -157,6 +157,6 @@ add_custom_command(OUTPUT ${STD_ARCHIVE}
   DEPENDS ${STD_MEMBERS} ${NEWLIB_LIB}/libc.a ${NEWLIB_LIB}/libm.a ${LIBCXX_LIBS} ${CLANG_BUILTINS}
   COMMENT "standard environment libraries"
   VERBATIM)
-set(STD_FILES ${STD_HEADERS_STAMP} ${STD_ARCHIVE} ${STD_TOOLS})
+set(STD_FILES ${STD_HEADERS_STAMP} ${STD_ARCHIVE} ${STD_TOOLS} ${MUSL_KIT_SOURCES})
 add_custom_target(stdc ALL DEPENDS ${STD_FILES})
 add_dependencies(stdc kit)

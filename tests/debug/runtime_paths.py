@@ -7,8 +7,8 @@ Every object of the kit's runtime (obj-tui, obj-gui, their archives, the
 standard environment's system layer) is read with llvm-dwarfdump: no
 compile unit's name or folder, and no folder or file of its line table,
 holds a folder given with --not-in (the source and build folders); every
-compile unit names its source under /norvane-kit/src, and that source is in
-the kit's src/.
+compile unit of C or C++ names its source under /norvane-kit/src, and that
+source is in the kit's src/.
 """
 import argparse, glob, os, re, subprocess, sys
 
@@ -35,6 +35,8 @@ def main():
         for m in re.finditer(r'DW_TAG_compile_unit.*?DW_AT_name\s+\("([^"]*)"\)', dump, re.S):
             units += 1
             name = m.group(1)
+            if name.endswith(('.s', '.S')):
+                continue  # the assembler names its units relative to the compile's folder (mapped): no source to show
             if not name.startswith(PREFIX):
                 bad.append(f'{f}: a unit named {name}, not under {PREFIX}')
             elif not os.path.isfile(os.path.join(a.kit, 'src', name[len(PREFIX):])):
