@@ -92,7 +92,7 @@ bool process_group(pid_t pid, pid_t* pgrp) {
 bool of_run(pid_t pid, pid_t run) {
     long tgid;
     if (pid <= 0 || !status_field(pid, "Tgid", &tgid)) return false;
-    for (int depth = 0; depth < 4096 && tgid > 1; depth++) {
+    for (int depth = 0; depth < 4096 && tgid > 0; depth++) {
         if (tgid == g_self) return false;
         if (tgid == run) return true;
         if (!status_field((pid_t)tgid, "PPid", &tgid)) return false;

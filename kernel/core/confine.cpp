@@ -14,9 +14,12 @@
 #include "core/broker.h"
 #include "core/options.h"
 #include "host/message.h"
+#include "host/output.h"
 #include "host/root.h"
 #include "runner/runner.h"
 #include "services/process.h"
+#include "supervisor/supervisor.h"
+#include "window/hooks.h"
 
 #include <dirent.h>
 #include <elf.h>
@@ -57,17 +60,21 @@ namespace {
 // --- options ----------------------------------------------------------------
 
 struct Caps {
-    uint64_t mem = ~0ULL;   // bytes of address space per process (0: no cap); default: the machine's memory
-    uint64_t procs = 128;   // processes and threads of the run
-    uint64_t files = 1024;  // open descriptors per process
-    uint64_t cpu = 600;     // seconds of processor time per process
+    uint64_t mem = ~0ULL;         // bytes for the whole run, and of address space per process (0: no cap);
+                                  // default: a quarter of the machine's memory
+    uint64_t procs = 128;         // processes and threads of the run
+    uint64_t files = 1024;        // open descriptors per process
+    uint64_t cpu = 600;           // seconds of processor time of the whole run
+    uint64_t fsize = 1ULL << 30;  // bytes of any file a process writes
 };
 Caps g_caps;
 bool g_unconfined;  // --unconfined
 bool g_inherited;   // --confined: started by a confined norvane-run of this run
 int g_env_fd = -1;  // --env-fd N: the program's environment
 std::vector<std::string> g_program_env;
-int g_serial_fd = -1, g_trace_fd = -1;
+bool g_split;       // the supervisor has been split off (here, or before the hand-over to the other runner)
+RunSide g_side;     // what it made for the run
+int g_serial_fd = -1, g_trace_fd = -1, g_shot_fd = -1;
 
 // "64M", "2G", "4096": bytes; false on a bad or overflowing number.
 bool parse_size(const char* s, uint64_t* out) {
@@ -132,11 +139,6 @@ std::string read_small(const char* path) {
     while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, (size_t)n);
     close(fd);
     return s;
-}
-
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A descriptor kept for the whole run and passed on to every norvane-run of it:
@@ -258,10 +260,22 @@ void set_limit(int which, uint64_t soft, uint64_t hard, const char* what) {
     if (setrlimit(which, &rl) != 0) die("cannot set the cap on %s: %s", what, strerror(errno));
 }
 
+// A process that reached the processor-time cap writes out its output and
+// ends. Under a supervisor, which counts the whole run's time and reaches the
+// cap first, this is only the backstop of one process and says nothing.
 void on_cpu_cap(int) {
     static const char msg[] = "norvane-run: the program used up its processor time (--cpu); run ended\n";
-    (void)!write(2, msg, sizeof msg - 1);
+    out_flush_final();
+    if (!g_opt.supervised) (void)!write(2, msg, sizeof msg - 1);
     _exit(128 + SIGXCPU);
+}
+
+// A write past the file size cap fails with EFBIG; the first one is told.
+void on_fsize_cap(int) {
+    static volatile sig_atomic_t told;
+    static const char msg[] = "norvane-run: the program reached the file size cap (--fsize); the write failed\n";
+    if (!told) (void)!write(2, msg, sizeof msg - 1);
+    told = 1;
 }
 
 // The descriptor cap comes last (apply_file_limit), once the confinement's
@@ -269,10 +283,18 @@ void on_cpu_cap(int) {
 void apply_limits() {
     if (g_caps.mem) set_limit(RLIMIT_AS, g_caps.mem, g_caps.mem, "memory");
     if (g_caps.cpu) {
-        set_limit(RLIMIT_CPU, g_caps.cpu, g_caps.cpu + 2, "processor time");
+        uint64_t soft = g_caps.cpu + (g_opt.supervised ? 1 : 0);
+        set_limit(RLIMIT_CPU, soft, soft + 2, "processor time");
         struct sigaction sa = {};
         sa.sa_handler = on_cpu_cap;
         sigaction(SIGXCPU, &sa, nullptr);
+    }
+    if (g_caps.fsize) {
+        set_limit(RLIMIT_FSIZE, g_caps.fsize, g_caps.fsize, "file size");
+        struct sigaction sa = {};
+        sa.sa_handler = on_fsize_cap;
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGXFSZ, &sa, nullptr);
     }
 }
 
@@ -294,53 +316,6 @@ void each_entry(int folder, F f) {
         }
 }
 
-// Root is not bound by RLIMIT_NPROC: its processes are counted by a pids
-// cgroup made for the run, "norvane-run.PID" beside norvane-run's own. The
-// cgroups of earlier runs that have ended (empty) are removed here: a run
-// cannot remove its own from inside its confinement.
-bool pids_cgroup(uint64_t max) {
-    std::string base, rel;
-    std::string own = read_small("/proc/self/cgroup");
-    for (size_t at = 0; at < own.size();) {
-        size_t end = own.find('\n', at);
-        std::string line = own.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? own.size() : end + 1;
-        size_t c1 = line.find(':'), c2 = line.find(':', c1 + 1);
-        if (c1 == std::string::npos || c2 == std::string::npos) continue;
-        std::string ctl = line.substr(c1 + 1, c2 - c1 - 1);
-        if (ctl == "pids" && access("/sys/fs/cgroup/pids/cgroup.procs", F_OK) == 0) {
-            base = "/sys/fs/cgroup/pids", rel = line.substr(c2 + 1);
-            break;
-        }
-        if (ctl.empty() && base.empty() && access("/sys/fs/cgroup/cgroup.controllers", F_OK) == 0) {
-            base = "/sys/fs/cgroup", rel = line.substr(c2 + 1);
-            write_file((base + rel + "/cgroup.subtree_control").c_str(), "+pids");
-        }
-    }
-    if (base.empty()) return false;
-    if (rel == "/") rel.clear();
-    std::string parent = base + rel;
-    int folder = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        each_entry(folder, [&](const char* name) {
-            if (!strncmp(name, "norvane-run.", 12)) unlinkat(folder, name, AT_REMOVEDIR);
-        });
-        close(folder);
-    }
-    // Another run starting now may remove the folder between its making and
-    // the move into it: made again then.
-    std::string pid = std::to_string(getpid());
-    std::string dir = parent + "/norvane-run." + pid;
-    for (int tries = 0; tries < 3; tries++) {
-        if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        if (write_file((dir + "/pids.max").c_str(), std::to_string(max)) &&
-            write_file((dir + "/cgroup.procs").c_str(), pid))
-            return true;
-    }
-    rmdir(dir.c_str());
-    return false;
-}
-
 // --- namespaces and mounts ----------------------------------------------------
 
 struct MountAttr {
@@ -358,8 +333,8 @@ bool g_private_pts;  // a private pseudo-terminal instance on /dev/pts
 bool g_namespaces;   // the run has its own namespaces (IPC among them without --display)
 bool g_own_mounts;   // and its own mounts: the host's files are read-only
 
-// Host file systems read-only; `writable` folders (the root folder, the
-// screenshot folder) stay writable without programs, devices or set-user-id.
+// Host file systems read-only; `writable` folders (the root folder) stay
+// writable without programs, devices or set-user-id.
 // False when the namespace allows no mount at all (a user namespace without
 // capabilities, as Ubuntu's AppArmor makes it): Landlock alone then.
 bool make_mounts(const std::vector<std::string>& writable) {
@@ -560,7 +535,7 @@ std::string interpreter_of(const std::string& file) {
     return out;
 }
 
-void landlock(const std::string& root, const std::string& shots, int abi) {
+void landlock(const std::string& root, int abi) {
     Ruleset rs;
     // The rights this ABI knows; what an older one lacks is held by the call
     // filter or the namespaces (see the table in README.md). ABI 1 refuses
@@ -574,7 +549,6 @@ void landlock(const std::string& root, const std::string& shots, int abi) {
 
     const uint64_t READ = FS_READ | FS_READ_DIR, DEVICE = FS_READ | FS_WRITE | FS_READ_DIR | FS_IOCTL_DEV;
     rs.allow_folder(root, rs.handled & ~(FS_EXECUTE | FS_MAKE_CHAR | FS_MAKE_BLOCK | FS_IOCTL_DEV));
-    if (!shots.empty()) rs.allow_folder(shots, READ | FS_WRITE | FS_TRUNCATE | (1ULL << 8) /* make file */ | FS_REMOVE_FILE);
     // The run's /tmp: held open from before the mounts, written through that;
     // its parent (the user's own folder of runs' folders) for removing it.
     if (!root_tmp_path().empty()) {
@@ -824,8 +798,9 @@ void cap_option(const char* name, const char* s, uint64_t* cap, uint64_t least) 
 
 // clang-format off
 const OptionRow rows[] = {
-    {"mem", "SIZE", "cap on each process's memory (address space), e.g. 512M, 4G\n"
-                    "(default: the machine's memory; 0: no cap)",
+    {"mem", "SIZE", "cap on the memory of the whole run (and of each process's\n"
+                    "address space), e.g. 512M, 4G (default: a quarter of the\n"
+                    "machine's memory; 0: no cap)",
      [](const char* s, int) {
          if (!parse_size(s, &g_caps.mem) || (g_caps.mem && g_caps.mem < (64 << 20)))
              die("bad --mem %s (bytes with K, M or G, at least 64M; 0 for no cap)", s);
@@ -834,9 +809,15 @@ const OptionRow rows[] = {
      [](const char* s, int) { cap_option("procs", s, &g_caps.procs, 0); }, true},
     {"files", "N", "cap on each process's open descriptors (default 1024; 0: no cap)",
      [](const char* s, int) { cap_option("files", s, &g_caps.files, 16); }, true},
-    {"cpu", "SECONDS", "cap on each process's processor time (default 600; 0: no cap);\n"
-                       "reaching it ends the run with status 152",
+    {"cpu", "SECONDS", "cap on the processor time of the whole run (default 600;\n"
+                       "0: no cap); reaching it ends the run with status 152",
      [](const char* s, int) { cap_option("cpu", s, &g_caps.cpu, 0); }, true},
+    {"fsize", "SIZE", "cap on the size of any file the program writes (default 1G;\n"
+                      "0: no cap)",
+     [](const char* s, int) {
+         if (!parse_size(s, &g_caps.fsize) || (g_caps.fsize && g_caps.fsize < (1 << 20)))
+             die("bad --fsize %s (bytes with K, M or G, at least 1M; 0 for no cap)", s);
+     }, true},
     {"allow-weaker", "NAMES", "run although this kernel cannot give the named guarantees (proc,\n"
                               "truncate, metadata or all, comma-separated), each named in a warning",
      [](const char* s, int) {
@@ -853,6 +834,20 @@ const OptionRow rows[] = {
          uint64_t v;
          if (!parse_count(s, &v) || v > INT_MAX) die("bad --env-fd %s", s);
          g_env_fd = (int)v;
+     }, false},
+    // Set by norvane-run when it hands the run's first process to the other
+    // runner: what the supervisor made for the run.
+    {"supervised", "FLAGS", nullptr,
+     [](const char* s, int) {
+         g_split = g_opt.supervised = g_opt.trace_head_written = true;
+         g_side.user_ns = strchr(s, 'u'), g_side.pid_ns = strchr(s, 'p'), g_side.procs_capped = strchr(s, 'c');
+     }, false},
+    // The supervisor's screenshot socket, for the run's later images.
+    {"shot-fd", "N", nullptr,
+     [](const char* s, int) {
+         uint64_t v;
+         if (!parse_count(s, &v) || v < 200 || fcntl((int)v, F_GETFD) < 0) die("bad --shot-fd %s", s);
+         g_opt.shot_fd = (int)v;
      }, false},
 };
 // clang-format on
@@ -880,20 +875,92 @@ std::string confine_features() {
     return out;
 }
 
-void confine_start() {
-    if (const char* e = getenv("NORVANE_RUN_ALLOW_WEAKER")) check_weaker_names(e, "NORVANE_RUN_ALLOW_WEAKER");
-    if (g_caps.mem == ~0ULL) g_caps.mem = (uint64_t)sysconf(_SC_PHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE);
-    // Files named on the command line, opened now for the whole run; another
-    // image of the run gets them by descriptor.
-    if (g_opt.serial_path) {
-        // One that cannot be opened is reported by the first serial call.
-        int fd = inherited_fd(g_opt.serial_path);
-        if (fd < 0) fd = keep_fd(open(g_opt.serial_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-        g_serial_fd = g_opt.serial_fd = fd;
+namespace {
+
+// Every descriptor but 0, 1, 2 and those in keep closed: the run holds
+// nothing it was given (folders, files, sockets of the user's).
+void close_inherited(std::vector<int> keep) {
+    std::sort(keep.begin(), keep.end());
+    unsigned from = 3;
+    for (int k : keep) {
+        if (k < (int)from) continue;
+        if ((unsigned)k > from) syscall(SYS_close_range, from, (unsigned)k - 1, 0);
+        from = (unsigned)k + 1;
     }
-    if (g_opt.trace_fd > 2)
-        g_trace_fd = g_opt.trace_fd = g_opt.trace_fd >= 200 ? g_opt.trace_fd : keep_fd(g_opt.trace_fd);
-    if (g_unconfined) {  // the caps still hold, but for the processes (no namespace to count them in)
+    syscall(SYS_close_range, from, ~0U, 0);
+}
+
+}  // namespace
+
+void confine_split() {
+    if (g_caps.mem == ~0ULL) g_caps.mem = (uint64_t)sysconf(_SC_PHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE) / 4;
+    if (g_unconfined || g_inherited || g_split) return;
+    if (const char* e = getenv("NORVANE_RUN_ALLOW_WEAKER")) check_weaker_names(e, "NORVANE_RUN_ALLOW_WEAKER");
+    if (!screenshot_option_ok()) exit(1);
+    RunCaps caps;
+    caps.mem = g_caps.mem, caps.cpu = g_caps.cpu, caps.procs = g_caps.procs;
+    g_side = supervise(caps, !test_no_userns());
+    g_split = true;
+}
+
+std::vector<std::string> first_process_argv(char** argv) {
+    std::vector<std::string> out = {argv[0]};
+    if (!g_split) {
+        for (char** a = argv + 1; *a; a++) out.push_back(*a);
+        return out;
+    }
+    if (g_side.user_ns) {
+        // The capabilities of the user namespace the supervisor made are
+        // kept across the exec (ambient): the other runner still has to make
+        // its mount namespace and mount /proc. Dropped with the rest later.
+        struct __user_cap_header_struct h = {_LINUX_CAPABILITY_VERSION_3, 0};
+        struct __user_cap_data_struct d[2] = {};
+        if (syscall(SYS_capget, &h, d) == 0) {
+            for (auto& k : d) k.inheritable = k.permitted;
+            if (syscall(SYS_capset, &h, d) == 0)
+                for (int c = 0; c <= 63; c++)
+                    if ((d[c / 32].permitted >> (c % 32) & 1) && prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, c, 0, 0) != 0 &&
+                        errno == EINVAL)
+                        break;
+        }
+    }
+    for (std::string& o : given_options({"trace", "serial", "supervised", "shot-fd"})) out.push_back(o);
+    out.insert(out.end(), {"--supervised", std::string(g_side.user_ns ? "u" : "") + (g_side.pid_ns ? "p" : "") +
+                                               (g_side.procs_capped ? "c" : "") + "-"});
+    if (g_opt.trace_fd > 2) out.insert(out.end(), {"--trace", "/proc/self/fd/" + std::to_string(g_opt.trace_fd)});
+    else if (g_opt.trace_fd == 2) out.insert(out.end(), {"--trace", "-"});
+    if (g_opt.serial_fd >= 0) out.insert(out.end(), {"--serial", "/proc/self/fd/" + std::to_string(g_opt.serial_fd)});
+    else if (g_opt.serial_path) out.insert(out.end(), {"--serial", g_opt.serial_path});
+    if (g_opt.shot_fd >= 0) out.insert(out.end(), {"--shot-fd", std::to_string(g_opt.shot_fd)});
+    out.push_back("--");
+    for (int i = g_image_arg; argv[i]; i++) out.push_back(argv[i]);
+    return out;
+}
+
+void confine_start() {
+    if (g_unconfined) {
+        // No supervisor: the files named on the command line are opened here
+        // (no link followed), for the whole run; another image of the run
+        // gets them by descriptor. The caps still hold, but per process.
+        if (g_opt.trace_path) {
+            int fd = open_output(g_opt.trace_path, false);
+            if (fd < 0)
+                die("cannot open the trace file %s: %s", g_opt.trace_path,
+                    fd == -ELOOP ? "a symbolic link (refused)" : strerror(-fd));
+            g_opt.trace_fd = keep_fd(fd);
+        }
+        if (g_opt.serial_path) {
+            int fd = inherited_fd(g_opt.serial_path);
+            if (fd < 0) fd = open_output(g_opt.serial_path, false);
+            if (fd >= 0) g_opt.serial_fd = fd >= 200 ? fd : keep_fd(fd);
+            else if (!g_inherited) {  // the run goes on; its serial calls get the error
+                say("cannot open the serial file %s: %s", g_opt.serial_path,
+                    fd == -ELOOP ? "a symbolic link (refused)" : strerror(-fd));
+                g_opt.serial_err = -fd;
+            }
+        }
+        g_trace_fd = g_opt.trace_fd > 2 ? g_opt.trace_fd : -1;
+        g_serial_fd = g_opt.serial_fd;
         if (!g_inherited) {
             say("warning: --unconfined: the program can reach everything this user can");
             apply_limits();
@@ -902,18 +969,31 @@ void confine_start() {
         return;
     }
     if (g_inherited) {
+        // The supervisor's channels, by descriptor.
         if (!already_confined()) die("--confined is set by norvane-run for its own processes only");
+        if (g_opt.serial_path) g_opt.serial_fd = inherited_fd(g_opt.serial_path);
+        if (g_opt.serial_path && g_opt.serial_fd < 0) g_opt.serial_err = EBADF;
+        g_trace_fd = g_opt.trace_fd > 2 ? g_opt.trace_fd : -1;
+        g_serial_fd = g_opt.serial_fd, g_shot_fd = g_opt.shot_fd;
+        g_opt.supervised = g_opt.trace_head_written = true;
         return;
     }
-    std::string root = real_path(g_opt.root), shots;
+    std::string root = real_path(g_opt.root);
     if (root.empty()) die("root folder %s: %s", g_opt.root, strerror(errno));
-    if (g_opt.screenshot) shots = real_path(folder_of(g_opt.screenshot).c_str());
-    // The user as the run knows it: the same inside its user namespace (mapped to itself).
-    const uid_t uid = getuid();
-    if (g_caps.procs && uid == 0 && !pids_cgroup(g_caps.procs))
+    const uid_t uid = getuid();  // the user as the run knows it: the same inside its user namespace
+    if (g_opt.serial_path && g_opt.serial_fd < 0 && !g_opt.serial_err) {  // handed over: by descriptor
+        g_opt.serial_fd = inherited_fd(g_opt.serial_path);
+        if (g_opt.serial_fd < 0) g_opt.serial_err = EBADF;  // the supervisor told why
+    }
+    if (g_caps.procs && uid == 0 && !g_side.procs_capped)
         die("cannot cap the processes of a run as root: no pids cgroup to use (--procs 0 runs without the cap)");
     const int abi = landlock_abi();
     if (abi == 0) missing("Landlock is not available in this kernel (Linux 5.13 or later, enabled as a security module)");
+    g_trace_fd = g_opt.trace_fd > 2 ? g_opt.trace_fd : -1;
+    g_serial_fd = g_opt.serial_fd, g_shot_fd = g_opt.shot_fd;
+    std::vector<int> keep = root_held_fds();
+    keep.insert(keep.end(), {g_trace_fd, g_serial_fd, g_shot_fd});
+    close_inherited(keep);
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
     bool own_mounts = enter_namespaces(g_opt.display, uid);
@@ -923,7 +1003,6 @@ void confine_start() {
         set_limit(RLIMIT_NPROC, n, n, "processes");
     }
     std::vector<std::string> writable = {root};
-    if (!shots.empty() && shots != root) writable.push_back(shots);
     if (own_mounts) own_mounts = make_mounts(writable);
     // Without mounts of its own (no user namespace) the host's files stay
     // writable as the user's: Landlock alone keeps the run off them, and
@@ -956,7 +1035,7 @@ void confine_start() {
     apply_limits();
     drop_capabilities(uid);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) missing("cannot set no-new-privileges");
-    landlock(root, shots, abi);
+    landlock(root, abi);
     apply_file_limit();
     make_call_filter(g_opt.display, abi);
 }
@@ -1004,6 +1083,7 @@ std::vector<std::string> confine_exec_options() {
     else if (g_opt.trace_fd == 2) out.insert(out.end(), {"--trace", "-"});
     if (g_serial_fd >= 0) out.insert(out.end(), {"--serial", "/proc/self/fd/" + std::to_string(g_serial_fd)});
     else if (g_opt.serial_path) out.insert(out.end(), {"--serial", g_opt.serial_path});
+    if (g_shot_fd >= 0) out.insert(out.end(), {"--shot-fd", std::to_string(g_shot_fd)});
     if (!g_unconfined) out.push_back("--confined");
     return out;
 }

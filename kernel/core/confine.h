@@ -12,6 +12,15 @@
 // What this kernel offers the confinement (Landlock's ABI, seccomp, user
 // namespaces), one line each, for --version.
 std::string confine_features();
+// Right after the options are read, while norvane-run is small (its fork
+// copies little): splits off the run's supervisor (supervisor/supervisor.h)
+// and returns in the run's first process. Nothing for an unconfined run or a
+// later image of a run.
+void confine_split();
+// The command line that hands the run's first process to the other runner:
+// argv's options and image, with the supervisor's channels and what it made
+// for the run passed on.
+std::vector<std::string> first_process_argv(char** argv);
 // Applies the confinement while norvane-run has only its main thread, before
 // the program runs. On a missing mechanism writes one line and exits 1.
 void confine_start();

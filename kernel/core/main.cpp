@@ -31,12 +31,12 @@ int g_image_arg;
 
 namespace {
 
-void open_trace(const char* f, int) {
+// A trace file is opened once the options are read: by the supervisor, or
+// (unconfined) by confine_start. A later image of the run gets it by descriptor.
+void trace_file(const char* f, int) {
     int given = inherited_fd(f);
-    g_opt.trace_fd = !strcmp(f, "-") ? 2
-                     : given >= 0    ? given
-                                     : open(f, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (g_opt.trace_fd < 0) die("cannot open the trace file %s: %s", f, strerror(errno));
+    g_opt.trace_fd = !strcmp(f, "-") ? 2 : given;
+    g_opt.trace_path = g_opt.trace_fd < 0 ? f : nullptr;
 }
 
 void trace_format(const char* f, int) {
@@ -50,7 +50,7 @@ void trace_format(const char* f, int) {
 const OptionRow rows[] = {
     {"root", "DIR", "the folder the program sees as \"/\" (default: the current folder)",
      [](const char* v, int) { g_opt.root = v; }, true},
-    {"trace", "FILE|-", "write one line per system call to FILE (- for standard error)", open_trace, false},
+    {"trace", "FILE|-", "write one line per system call to FILE (- for standard error)", trace_file, false},
     {"trace-format", "FORMAT", "text (the default); raw: trace lines as hex (number, six\n"
                                "arguments, result); json: trace events (one per call, with its\n"
                                "time and duration) for trace viewers such as Perfetto", trace_format, true},
@@ -82,11 +82,27 @@ const OptionRow rows[] = {
 };
 // clang-format on
 
+// Standard descriptors closed by whoever started norvane-run stay closed to
+// everything of norvane-run's: each is held by a descriptor that reads and
+// writes nothing, so no file norvane-run or the program opens takes its number
+// (output meant for a closed standard output would land in that file).
+void hold_closed_std() {
+    for (int fd = 0; fd <= 2; fd++)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            int held = open("/dev/null", O_PATH);
+            if (held >= 0 && held != fd) {
+                dup2(held, fd);
+                close(held);
+            }
+        }
+}
+
 }  // namespace
 
 const OptionTable core_options = option_table(rows);
 
 int main(int argc, char** argv, char** envp) {
+    hold_closed_std();
     g_argc = argc;
     g_argv = argv;
     int i = parse_options(argc, argv);
@@ -95,6 +111,7 @@ int main(int argc, char** argv, char** envp) {
         return 2;
     }
     g_image_arg = i;
+    confine_split();
     if (!root_init(g_opt.root)) return 1;
     const char* image_path = argv[i];
     // The fast gate is patched while the image is being loaded, still writable.

@@ -148,6 +148,16 @@ std::vector<std::string> passed_on_options() {
     return out;
 }
 
+std::vector<std::string> given_options(const std::vector<std::string>& leave_out) {
+    std::vector<std::string> out;
+    for (const Given& g : g_given) {
+        if (std::find(leave_out.begin(), leave_out.end(), g.row->name) != leave_out.end()) continue;
+        out.push_back(std::string("--") + g.row->name);
+        if (g.value) out.push_back(g.value);
+    }
+    return out;
+}
+
 std::vector<const char*> option_values(const char* name) {
     std::vector<const char*> out;
     for (const Given& g : g_given)

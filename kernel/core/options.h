@@ -8,11 +8,16 @@ enum class TraceFormat { Text, Raw, Json };
 
 struct KernelOptions {
     const char* root = ".";                        // the folder the program sees as "/"
+    const char* trace_path = nullptr;              // --trace FILE (not "-"), opened by the supervisor
     int trace_fd = -1;                             // where --trace writes, or -1
+    bool trace_head_written = false;               // a JSON trace's "[" is written (by the supervisor)
     TraceFormat trace_format = TraceFormat::Text;  // --trace-format text|raw|json
     bool trap_gate = false;             // --trap-gate: leave the gate unpatched, every call goes through the trap
     const char* serial_path = nullptr;  // --serial FILE (default: standard error)
-    int serial_fd = -1;                 // the --serial file, opened before the program starts
+    int serial_fd = -1;                 // where serial output goes when --serial is given (the supervisor's pipe)
+    int serial_err = 0;                 // the --serial file could not be opened: its errno
+    int shot_fd = -1;                   // the socket screenshots go to the supervisor by, or -1
+    bool supervised = false;            // a supervisor outside the confinement holds the outputs and the end
     bool display = false;               // --display: windows are shown live (else kept headless)
     const char* screenshot = nullptr;   // --screenshot FILE.png: window pictures written at exit
     const char* argv0 = nullptr;        // --argv0 NAME: the program's argv[0] (default: the image path)
@@ -57,6 +62,9 @@ int parse_options(int argc, char** argv);
 // The options given before the image, in order, as --name VALUE (values as
 // given), for those whose row says they are passed on to another image.
 std::vector<std::string> passed_on_options();
+// Every option given before the image, in order, as --name VALUE, but those
+// named in leave_out (names without "--").
+std::vector<std::string> given_options(const std::vector<std::string>& leave_out);
 // The values given for an option (name without "--"), in order.
 std::vector<const char*> option_values(const char* name);
 // The --help text.

@@ -393,15 +393,15 @@ void trace_noreturn() {
     if (g_opt.trace_fd >= 0 && g_opt.trace_format == TraceFormat::Json) json_instant("process end", s ? s->name : "?");
 }
 
-// A JSON trace is one array of events, opened by the run's first process;
-// processes of the run append to it, and it is left open at the end (trace
-// viewers accept that; add "]" for a strict JSON reader).
+// A JSON trace is one array of events. The supervisor opens it and closes it
+// when the run ends; an unconfined run (no supervisor) opens it in its first
+// process, and leaves it open at the end (trace viewers accept that).
 void trace_start(const char* image) {
     g_in_start = !g_image.gui && g_image.entry == image_lookup("napi_start") && g_image.entry;
     if (g_opt.trace_fd < 0 || g_opt.trace_format != TraceFormat::Json) return;
     struct stat st;
     bool empty = fstat(g_opt.trace_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0;
-    if (empty) (void)!write(g_opt.trace_fd, "[\n", 2);
+    if (empty && !g_opt.trace_head_written) (void)!write(g_opt.trace_fd, "[\n", 2);
     trace_process(image);
 }
 

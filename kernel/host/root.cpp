@@ -306,6 +306,7 @@ bool root_tmp_init() {
 
 const std::string& root_tmp_path() { return g_tmp_path; }
 const std::string& root_tmp_parent_path() { return g_tmp_parent_path; }
+std::vector<int> root_held_fds() { return {g_root, g_tmp, g_tmp_parent}; }
 
 namespace {
 // Removes what the folder dirfd holds, depth first; stops at nothing.

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // Every path a program gives is resolved inside the root folder (openat2 with
 // RESOLVE_IN_ROOT): "..", absolute paths and symbolic links cannot leave it.
@@ -18,6 +19,9 @@ bool root_tmp_init();
 // Its host path and its parent's (empty before root_tmp_init).
 const std::string& root_tmp_path();
 const std::string& root_tmp_parent_path();
+// The descriptors the root folder and the run's /tmp are held by (-1 for
+// those not open): kept when the run's first process closes what it was given.
+std::vector<int> root_held_fds();
 // Removes it and all it holds; only in the process that made it (its forked
 // processes keep it). Called at the process's end.
 void root_tmp_remove();

@@ -2,6 +2,7 @@
 // to norvane-run-window next to it.
 #include "runner/runner.h"
 
+#include "core/confine.h"
 #include "core/options.h"
 #include "host/message.h"
 
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +55,10 @@ void hand_over_if_needed(const LoadedImage& image, char** argv) {
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string runner = other_runner(n > 0 ? std::string(self, (size_t)n) : "");
     if (runner.empty()) die("cannot find norvane-run's own folder for %s", WINDOW_RUNNER);
-    execv(runner.c_str(), argv);
+    std::vector<std::string> args = first_process_argv(argv);
+    std::vector<char*> av;
+    for (std::string& a : args) av.push_back(a.data());
+    av.push_back(nullptr);
+    execv(runner.c_str(), av.data());
     die("cannot start %s for this window program: %s", runner.c_str(), strerror(errno));
 }

@@ -6,6 +6,7 @@
 #include "core/service.h"
 #include "host/input.h"
 #include "host/output.h"
+#include "supervisor/supervisor.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -124,12 +125,13 @@ Value sys_getch() {
 int serial_fd() {
     if (!g_opt.serial_path) return 2;
     if (g_opt.serial_fd >= 0) return g_opt.serial_fd;
+    if (g_opt.serial_err) return -g_opt.serial_err;  // told by the supervisor
     static int fd = [] {
-        int f = open(g_opt.serial_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        int f = open_output(g_opt.serial_path, false);
         if (f >= 0) return f;
-        int e = errno;
-        say("cannot open the serial file %s: %s", g_opt.serial_path, strerror(e));
-        return -e;
+        say("cannot open the serial file %s: %s", g_opt.serial_path,
+            f == -ELOOP ? "a symbolic link (refused)" : strerror(-f));
+        return f;
     }();
     return fd;
 }

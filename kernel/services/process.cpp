@@ -115,8 +115,12 @@ Errno sys_fork() {
     sigaction(SIGCHLD, &keep, nullptr);
     *g_released = 1;
     syscall(SYS_futex, (int*)g_released, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+    // The first process of a PID namespace collects the run's orphans too.
     int status = 0;
-    while (waitpid(g_last_child, &status, 0) < 0 && errno == EINTR) {}
+    for (;;) {
+        pid_t r = waitpid(-1, &status, 0);
+        if (r == g_last_child || (r < 0 && errno != EINTR)) break;
+    }
     trace_noreturn();
     end_process(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
@@ -400,7 +404,10 @@ std::vector<Proc> run_tasks() {
             auto up = all.find(at);
             at = up == all.end() ? 0 : up->second.ppid;
         }
-        if (at == g_top) out.push_back(p);
+        // An orphan that has ended waits for the run's first process to
+        // collect it (as the host's init would): not a task of the run.
+        bool orphan_ended = (p.state == 'Z' || p.state == 'X') && p.ppid == 1 && pid != g_top;
+        if (at == g_top && !orphan_ended) out.push_back(p);
     }
     return out;
 }
@@ -483,6 +490,7 @@ Errno sys_killprocess(uint64_t id) {
         trace_noreturn();
         out_flush();
         kill(getpid(), SIGKILL);
+        _exit(128 + SIGKILL);  // the first process of a PID namespace does not get its own SIGKILL
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "host/message.h"
 #include "host/utf8.h"
 #include "window/hooks.h"
+#include "supervisor/supervisor.h"
 #include "window/win_core.h"
 
 #include <wincalls.h>
@@ -449,6 +450,7 @@ bool load_events(const char* path) {
                 return false;
             }
             ok = !e.file.empty();
+            if (ok) supervise_allow_screenshot(e.file);
         } else ok = v == "close" && n == 1;
         if (!ok) {
             say("%s:%d: bad event \"%s\" (expected: click X Y, down X Y, up X Y, move X Y, "

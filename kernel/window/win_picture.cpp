@@ -1,10 +1,12 @@
 // Pictures: files read inside the Norvane root (decoded by pic_decode.cpp),
 // scaled with stb_image_resize, SVG documents rendered with librsvg, PNG
 // written with stb_image_write. librsvg is loaded the first time an SVG is drawn.
+#include "core/options.h"
 #include "host/file.h"
 #include "host/root.h"
 #include "host/message.h"
 #include "window/win_core.h"
+#include "supervisor/supervisor.h"
 #include "window/win_dynlib.h"
 
 #include <stb/stb_image_resize.h>
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -134,8 +137,21 @@ int64_t render_svg(const std::string& text, uint32_t width, Canvas* out) {
     return r;
 }
 
+// Under a supervisor the PNG bytes go to it, which writes the file (the run
+// cannot write outside its root); else written beside it and renamed over it.
 bool write_png(const std::string& path, const Canvas& p) {
     std::vector<unsigned char> b = to_bytes(p);
+    if (g_opt.supervised) {
+        std::vector<unsigned char> png;
+        auto add = [](void* to, void* data, int n) {
+            auto* v = (std::vector<unsigned char>*)to;
+            v->insert(v->end(), (unsigned char*)data, (unsigned char*)data + n);
+        };
+        if (!stbi_write_png_to_func(add, &png, p.w, p.h, 4, b.data(), p.w * 4)) return false;
+        int e = send_screenshot(path, png.data(), png.size());
+        errno = -e;
+        return e == 0;
+    }
     std::string tmp = path + ".part";
     if (!stbi_write_png(tmp.c_str(), p.w, p.h, 4, b.data(), p.w * 4)) return false;
     return rename(tmp.c_str(), path.c_str()) == 0;

@@ -689,15 +689,18 @@ bool write_screenshots(const std::string& base) {
     return ok;
 }
 
+bool screenshot_option_ok() {
+    if (!g_opt.screenshot) return true;
+    std::string why = screenshot_problem(g_opt.screenshot);
+    if (why.empty()) return true;
+    say("--screenshot %s: %s", g_opt.screenshot, why.c_str());
+    return false;
+}
+
 bool windows_init() {
     pthread_atfork(nullptr, nullptr, forked_child);
-    if (g_opt.screenshot) {
-        std::string why = screenshot_problem(g_opt.screenshot);
-        if (!why.empty()) {
-            say("--screenshot %s: %s", g_opt.screenshot, why.c_str());
-            return false;
-        }
-    }
+    // Under a supervisor it looked before the run began (the run's files are read-only).
+    if (!g_opt.supervised && !screenshot_option_ok()) return false;
     std::string error;
     if (g_opt.display && !display_open(&error)) {
         say("--display: no display to show the windows on (%s)", error.c_str());

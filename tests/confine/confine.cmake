@@ -37,14 +37,13 @@ confine_far_image(img_confine_window ${CMAKE_CURRENT_LIST_DIR}/confine_window.c 
 # switches make it act: Landlock of ABI 1, 2 and 4 (no signal scoping: the
 # broker checks signals), and (for the user) no user namespace at all. What a
 # mode cannot give is allowed by name (NORVANE_RUN_ALLOW_WEAKER), announced
-# by a warning: /proc without a PID namespace of the run's; truncation
-# without a user namespace before ABI 3.
+# by a warning: /proc without a PID namespace of the run's (no user namespace).
 set(HOSTILE python3 ${CMAKE_CURRENT_LIST_DIR}/hostile.py --cc ${CMAKE_C_COMPILER})
 set(MODE_ "")
 set(MODE_abi1 NORVANE_TEST_LANDLOCK_ABI=1)
 set(MODE_abi2 NORVANE_TEST_LANDLOCK_ABI=2)
 set(MODE_abi4 NORVANE_TEST_LANDLOCK_ABI=4)
-set(MODE_nouserns NORVANE_TEST_NO_USERNS=1)
+set(MODE_nouserns NORVANE_TEST_NO_USERNS=1 NORVANE_RUN_ALLOW_WEAKER=proc)
 foreach(mode "" abi1 abi2 abi4 nouserns)
   set(suffix "")
   if(mode)
@@ -57,8 +56,7 @@ foreach(mode "" abi1 abi2 abi4 nouserns)
       set_tests_properties(confine.${attack}${suffix} PROPERTIES SKIP_RETURN_CODE 77)
     endif()
     add_test(NAME confine.${attack}_user${suffix} COMMAND ${CMAKE_COMMAND} -E env ${MODE_${mode}}
-      NORVANE_RUN_ALLOW_WEAKER=proc,truncate ${HOSTILE} --user ${RUN} ${img_confine_attack_IMAGE}
-      ${img_confine_window_IMAGE} ${attack})
+      ${HOSTILE} --user ${RUN} ${img_confine_attack_IMAGE} ${img_confine_window_IMAGE} ${attack})
   endforeach()
 endforeach()
 # The channels attack without the confinement: each channel gets through.
@@ -82,9 +80,9 @@ foreach(who root user)
   guest_test(confine.cap_files_${who} confine_caps.c ${CAP} CHECK --out "files refused: EMFILE\\n"
     RUN --files 64 ARGS files)
   guest_test(confine.cap_cpu_${who} confine_caps.c ${CAP} CHECK --exit 152
-    --err-has "used up its processor time (--cpu)" RUN --cpu 1 ARGS cpu)
+    --err-count "used up its processor time=1" --err-has "used up its processor time (--cpu 1)" RUN --cpu 1 ARGS cpu)
   set_tests_properties(confine.cap_memory_${who} confine.cap_processes_${who} confine.cap_files_${who}
-    confine.cap_cpu_${who} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT NORVANE_RUN_ALLOW_WEAKER=proc)
+    confine.cap_cpu_${who} PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
 # A kernel without a mechanism (Landlock: calls 444-446; namespaces: 272):
 # refused with one line naming it, unless --unconfined, which warns.

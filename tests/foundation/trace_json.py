@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""--trace-format json: the trace is an array of trace events that a strict
-JSON reader takes once the closing "]" is added (processes of a run append to
-it, so it is left open). Checks the process events and some call events.
+"""--trace-format json: the trace is one JSON document, an array of trace
+events closed by the supervisor with a "run end" event. Checks the process
+events and some call events.
 
 trace_json.py NORVANE_RUN IMAGE
 """
@@ -19,7 +19,9 @@ if r.returncode != 0:
     failures.append(f'exit status {r.returncode}: {r.stderr.decode(errors="replace")}')
 if not text.startswith('[\n'):
     failures.append('the trace does not open an array')
-events = json.loads(text.rstrip().rstrip(',') + ']')
+events = json.loads(text)
+if events[-1].get('name') != 'run end':
+    failures.append('the last event is not the run end: %r' % events[-1])
 
 
 def find(**want):

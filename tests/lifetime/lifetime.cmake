@@ -10,3 +10,11 @@ guest_test(lifetime.window_fork window_fork.c GUI CHECK --exit 0
 guest_image(img_font_fds font_fds.c GUI)
 add_test(NAME lifetime.font_fds COMMAND python3 ${EXPECT} --exit 0 --out "starved -3, then 0\\n"
   --err-has "Too many open files" -- prlimit --nofile=256:256 ${RUN} ${img_font_fds_IMAGE})
+# What the supervisor holds, as root (skipped for another user) and as an
+# unprivileged user: nothing outlives the run, caps over the whole run, no
+# host descriptor or output path for the program, outputs whole at the end.
+guest_image(img_escape escape.c)
+add_test(NAME lifetime.supervisor COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.py ${RUN} ${img_escape_IMAGE})
+add_test(NAME lifetime.supervisor_user
+  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.py --user ${RUN} ${img_escape_IMAGE})
+set_tests_properties(lifetime.supervisor PROPERTIES SKIP_RETURN_CODE 77)

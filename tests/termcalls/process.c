@@ -96,7 +96,6 @@ static int run(void) {
     check_u64("kill it", napi_KillProcess(pid), 0);
     check_u64("it has gone", task_count(), 2);
     check_u64("kill it again", napi_KillProcess(pid), (uint64_t)-ESRCH);
-    check_u64("kill a process of no concern", napi_KillProcess(1), (uint64_t)-EPERM);
     check_u64("kill process 0 (never a group)", napi_KillProcess(0), (uint64_t)-ESRCH);
     check_u64("kill -1 (never everything)", napi_KillProcess((uint64_t)-1), (uint64_t)-ESRCH);
     check_u64("run a missing image", napi_RunArgs((WSTR) "/none.elf", child), (uint64_t)-ENOENT);
