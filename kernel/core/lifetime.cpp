@@ -1,5 +1,6 @@
 // The end of a process of the run: see lifetime.h.
 #include "core/lifetime.h"
+#include "core/options.h"
 
 #include "core/broker.h"
 #include "host/message.h"
@@ -60,9 +61,20 @@ void restore_std() {
         int now = fcntl(fd, F_GETFL);
         if (g_std.flags[fd] >= 0 && now >= 0 && now != g_std.flags[fd]) fcntl(fd, F_SETFL, g_std.flags[fd]);
     }
+    // Under a supervisor the mode is set back with SIGTTOU held off: a
+    // program may have taken the terminal, and from the background the
+    // change would stop the whole job (the supervisor too), while the first
+    // process of a PID namespace, which no such signal stops, would retry it
+    // for ever.
     termios now;
-    if (g_std.tty && tcgetattr(0, &now) == 0 && memcmp(&now, &g_std.tio, sizeof now) != 0)
+    if (g_std.tty && tcgetattr(0, &now) == 0 && memcmp(&now, &g_std.tio, sizeof now) != 0) {
+        sigset_t tt, old;
+        sigemptyset(&tt);
+        sigaddset(&tt, SIGTTOU);
+        if (g_opt.supervised) pthread_sigmask(SIG_BLOCK, &tt, &old);
         tcsetattr(0, TCSANOW, &g_std.tio);
+        if (g_opt.supervised) pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
     winsize ws;
     if (g_std_changed && g_std.have_ws && ioctl(0, TIOCGWINSZ, &ws) == 0 && memcmp(&ws, &g_std.ws, sizeof ws) != 0)
         ioctl(0, TIOCSWINSZ, &g_std.ws);

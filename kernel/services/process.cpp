@@ -22,6 +22,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <linux/futex.h>
 #include <signal.h>
@@ -428,7 +429,11 @@ UINT32 status_code(char state) {
 
 // 7448: up to max_count records; the result is the number of tasks.
 Errno sys_gettasklist(GuestPtr<NapiTaskInfo> list, uint64_t max_count) {
+    errno = 0;
     std::vector<Proc> tasks = run_tasks();
+    // The caller itself is always one: none seen means /proc could not be
+    // read (no memory left for it), never an empty run.
+    if (tasks.empty()) return -(errno ? errno : ENOMEM);
     uint64_t n = std::min<uint64_t>(max_count, tasks.size());
     std::vector<NapiTaskInfo> out(n);
     memset(out.data(), 0, n * sizeof(NapiTaskInfo));
@@ -453,14 +458,17 @@ Errno sys_gettasklist(GuestPtr<NapiTaskInfo> list, uint64_t max_count) {
 
 // Kills the process that the listing saw as pid, not one that took its number
 // since: the pidfd holds on to one process, its start time says which.
-void kill_same(pid_t pid, const std::vector<Proc>& seen) {
+// Returns the pidfd of the process killed (readable once it has ended), or -1.
+int kill_same(pid_t pid, const std::vector<Proc>& seen) {
     auto was = std::find_if(seen.begin(), seen.end(), [&](const Proc& p) { return p.pid == pid; });
     int fd = (int)syscall(SYS_pidfd_open, pid, 0);
-    if (fd < 0) return;
+    if (fd < 0) return -1;
     Proc now;
-    if (was != seen.end() && read_proc(pid, &now) && now.start == was->start)
-        syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+    if (was != seen.end() && read_proc(pid, &now) && now.start == was->start &&
+        syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0) == 0)
+        return fd;
     close(fd);
+    return -1;
 }
 
 // 7449: a process of this run and every process below it; no other process
@@ -478,7 +486,17 @@ Errno sys_killprocess(uint64_t id) {
             if (doomed.count(p.ppid) && doomed.insert(p.pid).second) grew = true;
     }
     bool self = doomed.erase(getpid());  // this process last
-    for (pid_t p : doomed) kill_same(p, tasks);
+    std::vector<pollfd> ending;
+    for (pid_t p : doomed)
+        if (int fd = kill_same(p, tasks); fd >= 0) ending.push_back({fd, POLLIN, 0});
+    // Gone from the task list when this returns: each has ended (an orphan
+    // among them, whose parent was killed first, waits for the run's first
+    // process to collect it, and is no task then).
+    for (pollfd& e : ending) {
+        while (poll(&e, 1, 1000) < 0 && errno == EINTR) {
+        }
+        close(e.fd);
+    }
     for (pid_t p : doomed) {
         std::unique_lock<std::mutex> hold(g_started_lock);
         if (g_started.erase(p)) {

@@ -18,6 +18,7 @@
 
 #include "core/options.h"
 #include "host/message.h"
+#include "host/root.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -730,7 +731,10 @@ void supervise_allow_screenshot(const std::string& path) { g_shot_names.push_bac
 
 int send_screenshot(const std::string& path, const void* png, size_t n) {
     if (g_opt.shot_fd < 0) return -EBADF;
-    int data = (int)syscall(SYS_memfd_create, "norvane-screenshot", MFD_CLOEXEC);
+    // Never executable: the call filter allows no other memory file. Before
+    // Linux 6.3 (no such flag) a nameless file in the root folder instead.
+    int data = (int)syscall(SYS_memfd_create, "norvane-screenshot", MFD_CLOEXEC | 8 /* MFD_NOEXEC_SEAL */);
+    if (data < 0 && errno == EINVAL) data = openat(root_dirfd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (data < 0) return -errno;
     for (size_t at = 0; at < n;) {
         ssize_t k = write(data, (const char*)png + at, n - at);
