@@ -897,6 +897,9 @@ void confine_split() {
     if (g_unconfined || g_inherited || g_split) return;
     if (const char* e = getenv("NORVANE_RUN_ALLOW_WEAKER")) check_weaker_names(e, "NORVANE_RUN_ALLOW_WEAKER");
     if (!screenshot_option_ok()) exit(1);
+    // The run's /tmp is made here, so that the supervisor removes it however
+    // the run ends (its first process killed too).
+    root_tmp_init();
     RunCaps caps;
     caps.mem = g_caps.mem, caps.cpu = g_caps.cpu, caps.procs = g_caps.procs;
     g_side = supervise(caps, !test_no_userns());
@@ -924,6 +927,9 @@ std::vector<std::string> first_process_argv(char** argv) {
                         break;
         }
     }
+    // The run's /tmp goes on with the first process into the other runner.
+    std::string tmp = root_tmp_handover();
+    if (!tmp.empty()) putenv(strdup(tmp.c_str()));
     for (std::string& o : given_options({"trace", "serial", "supervised", "shot-fd"})) out.push_back(o);
     out.insert(out.end(), {"--supervised", std::string(g_side.user_ns ? "u" : "") + (g_side.pid_ns ? "p" : "") +
                                                (g_side.procs_capped ? "c" : "") + "-"});

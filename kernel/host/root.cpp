@@ -259,6 +259,10 @@ void root_tmp_keep() {
 // confinement: a run removes its folder through it at its end, where the
 // confinement leaves the host's temporary folder read-only.
 bool root_tmp_init() {
+    if (g_tmp >= 0) return true;  // made by the supervisor before the run's first process split off
+    static bool tried;  // a reason it cannot be made is said once
+    if (tried) return false;
+    tried = true;
     if (adopt_tmp()) return true;
     const char* base = getenv("TMPDIR");
     if (!base || base[0] != '/') base = "/tmp";
@@ -307,6 +311,9 @@ bool root_tmp_init() {
 const std::string& root_tmp_path() { return g_tmp_path; }
 const std::string& root_tmp_parent_path() { return g_tmp_parent_path; }
 std::vector<int> root_held_fds() { return {g_root, g_tmp, g_tmp_parent}; }
+void root_tmp_take() {
+    if (g_tmp >= 0) g_tmp_owner = getpid();
+}
 
 namespace {
 // Removes what the folder dirfd holds, depth first; stops at nothing.

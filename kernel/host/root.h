@@ -22,6 +22,10 @@ const std::string& root_tmp_parent_path();
 // The descriptors the root folder and the run's /tmp are held by (-1 for
 // those not open): kept when the run's first process closes what it was given.
 std::vector<int> root_held_fds();
+// In the run's first process, split off from the supervisor that made the
+// run's /tmp: this process removes it at its end too (and hands it on). The
+// supervisor removes it whatever ends the run.
+void root_tmp_take();
 // Removes it and all it holds; only in the process that made it (its forked
 // processes keep it). Called at the process's end.
 void root_tmp_remove();

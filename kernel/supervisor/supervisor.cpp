@@ -572,6 +572,7 @@ void close_json(int status) {
 [[noreturn]] void finish(int status, int by_signal) {
     close_json(by_signal ? 128 + by_signal : status);
     give_back_terminal();
+    root_tmp_remove();  // every process of the run has ended
     for (const Group& g : g_cg.groups)
         if (!g.dir.empty()) rmdir(g.dir.c_str());
     if (by_signal) {
@@ -850,6 +851,7 @@ RunSide supervise(const RunCaps& caps, bool want_user_ns) {
     g_first = fork();
     if (g_first < 0) die("cannot start the run: %s", strerror(errno));
     if (g_first == 0) {
+        root_tmp_take();
         join_cgroup();
         side.procs_capped = g_cg.procs;
         prctl(PR_SET_PDEATHSIG, SIGKILL);  // the supervisor gone: the run with it

@@ -14,7 +14,9 @@ add_test(NAME lifetime.font_fds COMMAND python3 ${EXPECT} --exit 0 --out "starve
 # unprivileged user: nothing outlives the run, caps over the whole run, no
 # host descriptor or output path for the program, outputs whole at the end.
 guest_image(img_escape escape.c)
-add_test(NAME lifetime.supervisor COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.py ${RUN} ${img_escape_IMAGE})
-add_test(NAME lifetime.supervisor_user
-  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.py --user ${RUN} ${img_escape_IMAGE})
+guest_image(img_flood_window flood_window.c GUI)
+add_test(NAME lifetime.supervisor COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.py
+  --window ${img_flood_window_IMAGE} ${RUN} ${img_escape_IMAGE})
+add_test(NAME lifetime.supervisor_user COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.py --user
+  --window ${img_flood_window_IMAGE} ${RUN} ${img_escape_IMAGE})
 set_tests_properties(lifetime.supervisor PROPERTIES SKIP_RETURN_CODE 77)

@@ -234,11 +234,16 @@ def case_cpu_output(s):
 
 
 def case_blocked_output(s):
-    """SIGTERM while the output waits on a pipe nobody reads: the run ends in
-    bounded time, nothing left."""
-    for confined in (True, False):
+    """SIGTERM while the output of a console or a window program waits on a
+    pipe nobody reads: the run ends in bounded time, nothing left."""
+    for image, confined in ((None, True), (None, False), (s.window, True), (s.window, False)):
+        if image is None and s.window is None:
+            continue
         r, w = os.pipe()
-        p = subprocess.Popen(s.cmd(['flood'], confined), cwd=s.top, stdout=w, stderr=subprocess.DEVNULL)
+        cmd = s.cmd(['flood'], confined)
+        if image:
+            cmd[cmd.index(s.image)] = image
+        p = subprocess.Popen(cmd, cwd=s.top, stdout=w, stderr=subprocess.DEVNULL)
         os.close(w)
         time.sleep(1)
         p.send_signal(signal.SIGTERM)
@@ -250,16 +255,29 @@ def case_blocked_output(s):
             p.wait()
         os.close(r)
         left = s.left_after()
-        check('blocked output: SIGTERM ends it%s' % ('' if confined else ' (--unconfined)'),
+        if image and not confined:  # no supervisor: the window runner's output holds it
+            check('blocked output: SIGTERM does not end the window program (--unconfined)', status is None,
+                  '%s %s' % (status, left))
+            continue
+        check('blocked output: SIGTERM ends %s%s' % ('the window program' if image else 'it',
+                                                     '' if confined else ' (--unconfined)'),
               status == -signal.SIGTERM and not left, '%s %s' % (status, left))
 
 
 def case_killed(s):
-    """norvane-run itself, or the run's first process, killed: nothing of the
-    run left."""
-    for who in ('norvane-run', 'first process'):
-        p = subprocess.Popen(s.cmd(['sleep']), cwd=s.top, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """norvane-run itself, or the run's first process, killed: no process of
+    the run left; the first process killed, the supervisor removes the run's
+    /tmp. Unconfined (no supervisor), norvane-run killed leaves its /tmp."""
+    tmp = s.path('tmp')
+    runs = os.path.join(tmp, 'norvane-run-%d' % s.owner)
+    for who, confined in (('norvane-run', True), ('first process', True), ('norvane-run', False)):
+        shutil.rmtree(tmp, ignore_errors=True)
+        os.mkdir(tmp)
+        os.chown(tmp, s.owner, s.owner)
+        p = subprocess.Popen(s.cmd(['sleep'], confined), cwd=s.top, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, env=dict(os.environ, TMPDIR=tmp))
         time.sleep(0.7)
+        made = os.listdir(runs) if os.path.isdir(runs) else []
         victim = p.pid  # setpriv execs norvane-run: the same process
         if who == 'first process':
             victim = int(open('/proc/%d/task/%d/children' % (p.pid, p.pid)).read().split()[0])
@@ -269,7 +287,13 @@ def case_killed(s):
         except subprocess.TimeoutExpired:
             p.kill()
         left = s.left_after()
-        check('killed %s: nothing left' % who, not left, str(left))
+        tmp_left = os.listdir(runs) if os.path.isdir(runs) else []
+        if confined:
+            # norvane-run killed outright leaves no process to remove its /tmp.
+            tmp_gone = not tmp_left or who == 'norvane-run'
+            check('killed %s: nothing left' % who, made and not left and tmp_gone, '%s %s %s' % (made, left, tmp_left))
+        else:
+            check('killed %s --unconfined: its /tmp left' % who, tmp_left, '%s %s' % (left, tmp_left))
 
 
 def case_json_trace(s):
@@ -345,6 +369,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--user', action='store_true')
     ap.add_argument('--only')
+    ap.add_argument('--window', help='a window program that prints for ever')
     ap.add_argument('run')
     ap.add_argument('image')
     a = ap.parse_args()
@@ -352,6 +377,11 @@ def main():
         print('supervisor_test.py: the root variant needs root: skipped')
         return SKIP
     s = Scratch(a.run, a.image, a.user and os.geteuid() == 0)
+    s.window = None
+    if a.window:
+        s.window = s.path('bin', 'flood_window.elf')
+        shutil.copy(a.window, s.window)
+        s.own()
     try:
         for case in CASES:
             if not a.only or a.only in case.__name__:
