@@ -13,6 +13,7 @@
 #include "core/confine.h"
 #include "core/broker.h"
 #include "core/options.h"
+#include "host/folder.h"
 #include "host/message.h"
 #include "host/output.h"
 #include "host/root.h"
@@ -300,20 +301,6 @@ void apply_limits() {
 
 void apply_file_limit() {
     if (g_caps.files) set_limit(RLIMIT_NOFILE, g_caps.files, g_caps.files, "open files");
-}
-
-// Calls f with the name of each entry of an open folder, read straight into a
-// buffer on the stack: opendir would take 32 KiB of heap, new pages to fault in.
-template <class F>
-void each_entry(int folder, F f) {
-    char ents[2048];
-    long got;
-    while ((got = syscall(SYS_getdents64, folder, ents, sizeof ents)) > 0)
-        for (long at = 0; at < got;) {
-            const struct dirent64* e = (const struct dirent64*)(ents + at);
-            at += e->d_reclen;
-            f(e->d_name);
-        }
 }
 
 // --- namespaces and mounts ----------------------------------------------------

@@ -17,6 +17,7 @@
 #include "supervisor/supervisor.h"
 
 #include "core/options.h"
+#include "host/folder.h"
 #include "host/message.h"
 #include "host/root.h"
 
@@ -269,14 +270,9 @@ Cgroup g_cg;
 void sweep(const std::string& parent) {
     int folder = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
-    char ents[2048];
-    long got;
-    while ((got = syscall(SYS_getdents64, folder, ents, sizeof ents)) > 0)
-        for (long at = 0; at < got;) {
-            const struct dirent64* e = (const struct dirent64*)(ents + at);
-            at += e->d_reclen;
-            if (!strncmp(e->d_name, "norvane-run.", 12)) unlinkat(folder, e->d_name, AT_REMOVEDIR);
-        }
+    each_entry(folder, [&](const char* name) {
+        if (!strncmp(name, "norvane-run.", 12)) unlinkat(folder, name, AT_REMOVEDIR);
+    });
     close(folder);
 }
 
