@@ -13,8 +13,14 @@
 struct Canvas {
     int w = 0, h = 0;
     std::vector<uint32_t> px;
-    void resize(int w_, int h_, uint32_t fill) { w = w_, h = h_, px.assign((size_t)w_ * h_, fill); }
+    // A whole picture of NCOLORs as the program handed it over, kept as it
+    // came (held: px is out of date) until its pixels are needed; settle()
+    // converts it into px. Headless, frame after frame is one copy each.
+    std::vector<uint8_t> rgb;
+    bool held = false;
+    void resize(int w_, int h_, uint32_t fill) { w = w_, h = h_, px.assign((size_t)w_ * h_, fill), held = false; }
     uint32_t* row(int y) { return px.data() + (size_t)y * w; }
+    void settle();  // windows.cpp
 };
 
 struct Button {
@@ -55,14 +61,23 @@ struct Win {
     bool swallow_escape_up = false;  // Escape closed the menu: its release is no message
 
     // The pixels the window shows (as of the last refresh).
-    const Canvas& visible() const { return shown_is_surface ? surface : shown; }
+    Canvas& visible() {
+        Canvas& c = shown_is_surface ? surface : shown;
+        c.settle();
+        return c;
+    }
+    // The surface, its pixels up to date, to draw on or read.
+    Canvas& pixels() {
+        surface.settle();
+        return surface;
+    }
     // Called before the surface changes, to keep what is shown. A change
     // that replaces every pixel of the surface takes the other buffer
     // instead of copying into it.
     void before_drawing(bool replaces_all = false) {
         if (!shown_is_surface || !keep_shown) return;
-        if (replaces_all) shown.px.swap(surface.px);
-        else std::copy(surface.px.begin(), surface.px.end(), shown.px.begin());
+        if (replaces_all) std::swap(shown, surface);
+        else shown.px = pixels().px, shown.held = false;
         shown_is_surface = false;
     }
     // A refresh: the surface becomes what is shown.

@@ -88,7 +88,7 @@ void private_shm() {
 
 // The window's pixels straight into the screen's surface when nothing is
 // drawn over them and the screen takes 32-bit RGB: one pass, no copy.
-bool show_direct(const Win& w, SDL_Surface* screen) {
+bool show_direct(Win& w, SDL_Surface* screen) {
     const Canvas& c = w.visible();
     Uint32 f = screen->format->format;
     if (!w.buttons.empty() || w.menu_open || screen->w != c.w || screen->h != c.h ||

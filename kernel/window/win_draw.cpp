@@ -145,7 +145,8 @@ void menu_item_centre(const Win& w, int index, int* cx, int* cy) {
 }
 
 void compose(Win& w, Canvas& out) {
-    out = w.visible();
+    const Canvas& v = w.visible();
+    out.w = v.w, out.h = v.h, out.px = v.px, out.held = false;
     for (const Button& b : w.buttons) {
         uint32_t face = b.emphasised ? 0x2D6CDFFF : 0xE6E6E6FF, edge = b.emphasised ? 0x1E4FA8FF : 0x8C8C8CFF;
         draw_rect(out, b.x, b.y, (int64_t)b.x + b.w - 1, (int64_t)b.y + b.h - 1, face, true);

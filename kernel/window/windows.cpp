@@ -95,7 +95,8 @@ uint64_t kept_pixel_bytes() {
     uint64_t n = 0;
     for (auto& entry : g_windows) {
         const Win& w = *entry.second;
-        n += (w.surface.px.size() + w.shown.px.size() + w.icon.px.size()) * sizeof(uint32_t);
+        n += (w.surface.px.size() + w.shown.px.size() + w.icon.px.size()) * sizeof(uint32_t) + w.surface.rgb.capacity() +
+             w.shown.rgb.capacity();
     }
     return n;
 }
@@ -213,9 +214,12 @@ WinCode refresh_part(uint64_t handle, uint64_t ax1, uint64_t ay1, uint64_t ax2, 
         if (x1 > x2) std::swap(x1, x2);
         if (y1 > y2) std::swap(y1, y2);
         x2 = std::min<int64_t>(x2, w.surface.w - 1), y2 = std::min<int64_t>(y2, w.surface.h - 1);
-        if (!w.shown_is_surface && x1 <= x2)
+        if (!w.shown_is_surface && x1 <= x2) {
+            Canvas& drawn = w.pixels();
+            w.shown.settle();
             for (int64_t y = y1; y <= y2; y++)
-                memcpy(w.shown.row((int)y) + x1, w.surface.row((int)y) + x1, (size_t)(x2 - x1 + 1) * 4);
+                memcpy(w.shown.row((int)y) + x1, drawn.row((int)y) + x1, (size_t)(x2 - x1 + 1) * 4);
+        }
         window_shown_changed(w);
         return NAPI_WIN_OK;
     });
@@ -228,7 +232,7 @@ template <class F>
 int64_t on_surface(uint64_t handle, F draw) {
     return with_window(handle, [&](Win& w) {
         w.before_drawing();
-        return draw(w.surface);
+        return draw(w.pixels());
     });
 }
 
@@ -476,7 +480,7 @@ WinCode read_pixels(uint64_t handle, uint64_t x, uint64_t y, uint64_t width, uin
     PixelRect rect = pixel_rect(x, y, width, height, buffer);
     if (!rect.buffer || rect.w * rect.h > MAX_BUFFER) return NAPI_WIN_BAD_ARGUMENT;
     return with_window(handle, [&](Win& w) {
-        const Canvas& p = w.surface;
+        const Canvas& p = w.pixels();
         Span in = inside(p, rect);
         size_t row_bytes = rect.w * SIZE;
         int r = guest_access([&] {
@@ -507,11 +511,26 @@ WinCode write_pixels(uint64_t handle, uint64_t x, uint64_t y, uint64_t width, ui
     uint64_t n = rect.w * rect.h;
     if (!rect.buffer || n > MAX_BUFFER || guest_readable(rect.buffer, n * SIZE) != 0) return NAPI_WIN_BAD_ARGUMENT;
     return with_window(handle, [&](Win& w) {
-        Canvas& p = w.surface;
-        Span in = inside(p, rect);
+        Span in = inside(w.surface, rect);
         if (in.empty()) return (int64_t)NAPI_WIN_OK;
         // An opaque write over the whole window keeps nothing of the surface.
-        w.before_drawing(SIZE == 3 && in.x0 == 0 && in.y0 == 0 && in.x1 == p.w && in.y1 == p.h);
+        bool all = SIZE == 3 && in.x0 == 0 && in.y0 == 0 && in.x1 == w.surface.w && in.y1 == w.surface.h;
+        w.before_drawing(all);
+        Canvas& p = w.surface;
+        if (all) p.held = false;
+        else p.settle();
+        // Headless, a whole window's frame in one piece is kept as it came
+        // (converted when its pixels are needed): one copy, no pass over the
+        // window's larger pixels. A live window shows every frame, so there
+        // it is converted at once.
+        size_t frame = (size_t)p.w * p.h * 3;
+        if (all && rect.w == (uint64_t)p.w && !display_on() &&
+            kept_pixel_bytes() - p.rgb.capacity() + frame <= MAX_PIXEL_BYTES) {
+            p.rgb.resize(frame);
+            int r = guest_access([&] { return memcpy(p.rgb.data(), (const void*)rect.buffer, frame), 0; });
+            p.held = true;
+            return r == 0 ? (int64_t)NAPI_WIN_OK : (int64_t)NAPI_WIN_BAD_ARGUMENT;
+        }
         size_t row_bytes = rect.w * SIZE, cols = (size_t)(in.x1 - in.x0);
         // Whole rows of the window lie back to back in both: one run.
         bool whole = cols == rect.w && cols == (size_t)p.w;
@@ -654,6 +673,12 @@ const Service rows[] = {
 }  // namespace
 
 void window_shown_changed(Win& w) { display_update(w.handle); }
+
+void Canvas::settle() {
+    if (!held) return;
+    rgb_in(px.data(), rgb.data(), px.size());
+    held = false;
+}
 
 bool pictures_seen() { return display_on() || g_opt.screenshot || script_takes_screenshots(); }
 

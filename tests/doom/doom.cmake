@@ -38,8 +38,11 @@ target_link_libraries(native_doom PRIVATE m)
 # doom.timedemo: the timed demo through the window path, headless, runs to its
 # end; doom.frame: the window's picture at game tic 300 of the demo equals the
 # native build's frame of that tic; doom.keys: scripted keys open the menu
-# and start a game (doom-keys.txt), with screenshots of the menu and the game.
-foreach(check timedemo frame keys)
+# and start a game (doom-keys.txt), with screenshots of the menu and the game;
+# doom.display: live with --display on a private Xvfb, real keys start a game
+# (live.png: what the X window showed).
+foreach(check timedemo frame keys display)
   add_test(NAME doom.${check} COMMAND python3 ${DOOM_DIR}/doom.py ${check} --run ${RUN} --image ${DOOM_IMAGE}
     --native $<TARGET_FILE:native_doom> --wad ${DOOM_WAD} --keys ${DOOM_DIR}/doom-keys.txt)
 endforeach()
+set_tests_properties(doom.display PROPERTIES RESOURCE_LOCK xvfb)

@@ -12,6 +12,10 @@ frame     the window's picture at game tic FRAME_TIC of the demo equals the
 keys      the scripted keys open the menu and start a game: the game says so
           when its window is closed, and the screenshots show the menu and
           the game (menu.png, game.png, kept in the build folder)
+display   live with --display on a private Xvfb (tests/windows/xvfb.py): the
+          window has the game's title, real keys (xdotool) open the menu and
+          start a game, the game says so when the window is closed, and what
+          the X window showed is kept as live.png
 """
 import argparse, os, re, shutil, subprocess, sys, tempfile
 
@@ -94,9 +98,29 @@ def keys(a, d):
     return 0
 
 
+def display(a, d):
+    live = os.path.join(a.out, 'live.png')
+    if os.path.exists(live):
+        os.unlink(live)
+    want = 'closed: a game is played, episode 1, map 1, menu closed'
+    steps = ['wait 1500', 'key Escape', 'wait 500', 'key Return', 'wait 300', 'key Return', 'wait 300', 'key Return',
+             'wait 2500', f'save {live}', 'close']
+    xvfb = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'windows', 'xvfb.py')
+    r = run([sys.executable, xvfb, 'Freedoom: Phase 1', '640', '400', *[x for s in steps for x in ('--do', s)],
+             '--lines', want, '--', a.run, '--display', '--root', d, a.image, *GAME], d)
+    if r[0] != 0 or not os.path.exists(live):
+        return fail('live under Xvfb', r)
+    colours = len({p for row in read_png(live)[2] for p in row})
+    if colours < 32:
+        print(f'live.png has {colours} colours: the game was not shown')
+        return 1
+    print(f'{want}; what the X window showed: {live} ({colours} colours)')
+    return 0
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument('check', choices=('timedemo', 'frame', 'keys'))
+    p.add_argument('check', choices=('timedemo', 'frame', 'keys', 'display'))
     for o in ('run', 'image', 'native', 'wad', 'keys'):
         p.add_argument('--' + o, required=True)
     p.add_argument('--out', default=os.getcwd())
@@ -106,7 +130,7 @@ def main():
             os.link(a.wad, os.path.join(d, 'freedoom1.wad'))
         except OSError:
             shutil.copy(a.wad, os.path.join(d, 'freedoom1.wad'))
-        return {'timedemo': timedemo, 'frame': frame, 'keys': keys}[a.check](a, d)
+        return {'timedemo': timedemo, 'frame': frame, 'keys': keys, 'display': display}[a.check](a, d)
 
 
 if __name__ == '__main__':

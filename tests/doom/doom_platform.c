@@ -194,9 +194,11 @@ void DG_Init(void) {
 /* The window opens with the first frame, once the game has loaded its data:
  * a window that sits idle while the program works is taken as finished
  * with when the run is headless. */
+static char title[128] = "Doom";  /* the game names itself before the window opens */
+
 static void open_window(void) {
 #ifdef __NORVANE_OS__
-    NWINDOW nw = {DOOMGENERIC_RESX, DOOMGENERIC_RESY, "Doom", 0};
+    NWINDOW nw = {DOOMGENERIC_RESX, DOOMGENERIC_RESY, title, 0};
     napi_CreateWindow(&window, &nw);
     SetMsgPrcor(window, processor);
 #endif
@@ -262,7 +264,8 @@ uint32_t DG_GetTicksMs(void) {
     return (uint32_t)(t.tv_sec * 1000 + t.tv_usec / 1000);
 }
 
-void DG_SetWindowTitle(const char* title) {
+void DG_SetWindowTitle(const char* name) {
+    snprintf(title, sizeof title, "%s", name);
 #ifdef __NORVANE_OS__
     if (window) napi_SetWindowTitle(window, (WSTR)title);
 #endif

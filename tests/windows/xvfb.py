@@ -12,11 +12,13 @@ xvfb.py TITLE WIDTH HEIGHT [--ready X,Y,R,G,B] [--match-screen] [--do ACTION]...
                 is written, what the X window shows must equal it exactly
 --do ACTION     real input, in order: "click X Y", "rclick X Y" (xdotool, at
                 window coordinates), "key NAME" (xdotool key), "close" (the
-                window manager's close request, WM_DELETE_WINDOW)
+                window manager's close request, WM_DELETE_WINDOW); and
+                "wait MS" (a pause), "save FILE.png" (what the X window shows,
+                as PNG)
 --lines         these output lines must appear in this order (others may come
                 between: pointer motion gives "move" lines)
 """
-import argparse, ctypes, os, subprocess, sys, tempfile, threading, time
+import argparse, ctypes, os, struct, subprocess, sys, tempfile, threading, time, zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screenshot import read_png
@@ -79,6 +81,16 @@ def grab(display, window, w, h, x=0, y=0):
                  for x in range(w)] for y in range(h)]
     finally:
         X.XCloseDisplay(d)
+
+
+def write_png(path, rows):
+    """rows of (r, g, b) as an 8-bit RGB PNG."""
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    raw = b''.join(b'\0' + bytes(c for px in row for c in px) for row in rows)
+    with open(path, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', len(rows[0]), len(rows), 8, 2, 0, 0, 0)) +
+                chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
 
 
 def wait_for(pred, seconds):
@@ -169,6 +181,10 @@ def main():
                 subprocess.run(['xdotool', 'key', args[0]], env=env, check=True)
             elif verb == 'close':
                 close_request(display, wid)
+            elif verb == 'wait':
+                time.sleep(int(args[0]) / 1000)
+            elif verb == 'save':
+                write_png(args[0], grab(display, wid, a.width, a.height))
             else:
                 raise RuntimeError(f'unknown action {action!r}')
 
