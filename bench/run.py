@@ -38,7 +38,7 @@ MODES = {
                   peak_runs=1, driver_runs=3, input_lines=20000, frames=300, doom_runs=3),
     "full": dict(runs=15, warmup=3, guest_calls=200000, native_calls=500000, printf_mb=100, printf_runs=5,
                  gb_reps=9, gb_min_time=0.3, gb_warmup=0.1, xml_mb=20, xml_reps=5, xml_min_time=1.0,
-                 peak_runs=5, driver_runs=9, input_lines=200000, frames=3000, doom_runs=11),
+                 peak_runs=5, driver_runs=9, input_lines=200000, frames=3000, doom_runs=15),
 }
 
 
@@ -399,24 +399,25 @@ class Bench:
             cases += [(name + "1", [cmd + ["-stopat", "1"]]), (name + "N", [cmd + ["-stopat", str(self.DOOM_TICS)]])]
         runs = self.m["doom_runs"]
         t = self.spawntime(cases, runs, 1, cwd=root)
-        # The cases take turns in every round, so a round's runs share the
-        # machine's state: each ratio is taken within a round, and the figure
-        # is the median of the rounds' ratios (the spread beside it).
-        fps = {n: [(self.DOOM_TICS - 1) / (big - one) for one, big in zip(t[n + "1"], t[n + "N"])] for n in ways}
-        med = {n: statistics.median(v) for n, v in fps.items()}
+        # On a shared machine a run is only ever slowed by its neighbours (the
+        # same run's CPU time moves by half from one run to the next), so the
+        # figure takes each case's fastest runs (best of N); the ratio of the
+        # medians stands beside it, to show how much the machine moved.
+        def fps(n, pick):
+            return (self.DOOM_TICS - 1) / (pick(t[n + "N"]) - pick(t[n + "1"]))
+        best = {n: fps(n, min) for n in ways}
+        med = {n: fps(n, statistics.median) for n in ways}
 
-        def ratios(slow, fast):
-            r = sorted(f / s for s, f in zip(fps[slow], fps[fast]))
-            return statistics.median(r), f"median of {runs} rounds (ratios {r[0]:.2f} to {r[-1]:.2f}), 1 warm-up"
+        def runs_text(slow, fast):
+            return f"best of {runs}, 1 warm-up (of the medians: {med[fast] / med[slow]:.2f})"
 
         what = f"Game: doomgeneric's timed demo (freedoom1, tics 1 to {self.DOOM_TICS}), frames/s"
-        ratio, runs_text = ratios("nothing", "native")
-        self.row("12", f"{what}, ours drawing nothing (trelk-std-cc -O2 under norvane-run)", med["nothing"],
-                 med["native"], "gcc -O2, native, drawing nothing", ratio, runs_text, fmt_fps)
-        ratio, runs_text = ratios("window", "nothing")
+        self.row("12", f"{what}, ours drawing nothing (trelk-std-cc -O2 under norvane-run)", best["nothing"],
+                 best["native"], "gcc -O2, native, drawing nothing", best["native"] / best["nothing"],
+                 runs_text("nothing", "native"), fmt_fps)
         self.row("12", f"{what}, ours through the window path (WriteBuffer + RefreshWindow, headless)",
-                 med["window"], med["nothing"], "ours drawing nothing (goal: ratio ≤ 1.11, i.e. ≥ 90 %)", ratio,
-                 runs_text, fmt_fps)
+                 best["window"], best["nothing"], "ours drawing nothing (goal: ratio ≤ 1.11, i.e. ≥ 90 %)",
+                 best["nothing"] / best["window"], runs_text("window", "nothing"), fmt_fps)
 
     def path(self, name):
         return os.path.join(self.bench, name)
