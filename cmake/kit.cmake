@@ -35,6 +35,7 @@ file(GLOB_RECURSE KIT_RUNTIME_SOURCES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_
   ${CMAKE_SOURCE_DIR}/user/napi/*.cpp ${CMAKE_SOURCE_DIR}/user/napi/*.h
   ${CMAKE_SOURCE_DIR}/outside/*.cpp ${CMAKE_SOURCE_DIR}/outside/*.c ${CMAKE_SOURCE_DIR}/outside/*.h
   ${CMAKE_SOURCE_DIR}/include/*.h ${CMAKE_SOURCE_DIR}/lib/*.h)
+list(FILTER KIT_RUNTIME_SOURCES EXCLUDE REGEX "trelk-std-windows")  # a Windows program, not the runtime
 foreach(f ${KIT_RUNTIME_SOURCES})
   list(APPEND KIT_SOURCE_FILES ${f} src/${f})
 endforeach()

@@ -3,9 +3,10 @@
 #   norvane-kit-<version>-linux-x86_64.tar.gz   the Linux kit: drivers,
 #       norvane-run, norvane-run-window, norvane-gdb, headers, runtime objects, toolchain files,
 #       examples, docs and licence notes
-#   norvane-kit-<version>-windows-x86_64.zip    the Windows drivers (.exe),
-#       headers, runtime objects, docs and the licences of the MinGW-w64
-#       runtime linked into the drivers
+#   norvane-kit-<version>-windows-x86_64.zip    the Windows drivers and the
+#       standard environment's commands (.exe), headers, runtime objects, the
+#       standard environment, toolchain files, examples, docs and the licences
+#       of the MinGW-w64 runtime linked into the programs
 # Each archive is one component (linux, windows); cmake/release-generator.cmake
 # picks the component of each archive kind.
 
@@ -23,20 +24,22 @@ function(install_licences component)
 endfunction()
 
 # What both kits share: every folder of build/kit but bin/ (headers, runtime
-# objects, and any folder the kit gains later); images and the driver's
-# scratch folder stay out. The toolchain files (cmake/) are the Linux kit's.
+# objects, the standard environment, toolchain files, sources, and any folder
+# the kit gains later); images and the driver's scratch folder stay out.
 foreach(component linux windows)
   set(leave_out PATTERN bin EXCLUDE PATTERN trelk-temp-out EXCLUDE PATTERN *.elf EXCLUDE)
-  if(component STREQUAL "windows")
-    # The standard environment's commands are shell scripts: Linux only.
-    list(APPEND leave_out PATTERN cmake EXCLUDE PATTERN stdc EXCLUDE)
-  endif()
   install(DIRECTORY ${KIT_DIR}/ DESTINATION . COMPONENT ${component} ${leave_out})
   # The user's README (install, first program, CMake, where to read on), not the repository's.
   install(FILES ${CMAKE_SOURCE_DIR}/docs/kit/README-${component}.md DESTINATION . RENAME README.md
     COMPONENT ${component})
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs COMPONENT ${component} PATTERN kit EXCLUDE)
   install(FILES ${CMAKE_SOURCE_DIR}/examples/hello.cpp DESTINATION examples COMPONENT ${component})
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/project DESTINATION examples COMPONENT ${component})
+  # The standard C and C++ environment (kit/stdc, the same in both) and the
+  # licences of the C library and the C++ headers it ships.
+  if(STDC_ENABLED)
+    install_licences(${component} newlib-source libc++-19-dev)
+  endif()
 endforeach()
 
 # Linux: the drivers, norvane-run and norvane-run-window, the debugger command, toolchain files, examples.
@@ -50,10 +53,8 @@ endif()
 # licences of the C library and the C++ headers it ships, from their packages.
 if(STDC_ENABLED)
   list(APPEND LINUX_PROGRAMS ${KIT_DIR}/bin/trelk-std-cc ${KIT_DIR}/bin/trelk-std-c++)
-  install_licences(linux newlib-source libc++-19-dev)
 endif()
 install(PROGRAMS ${LINUX_PROGRAMS} DESTINATION bin COMPONENT linux)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/project DESTINATION examples COMPONENT linux)
 # Manual pages made from the commands' --help (cmake/manpage.py), and bash
 # completion: in the kit's share/, linked into the system's folders by the
 # Debian package.
@@ -79,6 +80,9 @@ if(TARGET trelk-windows)
   foreach(variant ${RELEASE_DRIVERS})
     install(PROGRAMS ${KIT_DIR}/bin/windows/trelk-${variant}.exe DESTINATION bin COMPONENT windows)
   endforeach()
+  if(STDC_ENABLED)
+    install(PROGRAMS ${STD_WINDOWS_CC} ${STD_WINDOWS_CXX} DESTINATION bin COMPONENT windows)
+  endif()
   install_licences(windows mingw-w64-common gcc-mingw-w64-base)
 endif()
 

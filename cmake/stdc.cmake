@@ -93,6 +93,21 @@ foreach(name trelk-std-cc trelk-std-c++)
     DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/trelk-std VERBATIM)
   list(APPEND STD_TOOLS ${KIT_DIR}/bin/${name})
 endforeach()
+# Their Windows form, one program under two names (kit/bin/windows), cross-built
+# with MinGW-w64 like the Windows drivers: it starts clang and lld directly.
+if(MINGW_CXX)
+  set(STD_WINDOWS_CC ${KIT_DIR}/bin/windows/trelk-std-cc.exe)
+  set(STD_WINDOWS_CXX ${KIT_DIR}/bin/windows/trelk-std-c++.exe)
+  add_custom_command(OUTPUT ${STD_WINDOWS_CC} ${STD_WINDOWS_CXX}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KIT_DIR}/bin/windows
+    COMMAND ${MINGW_CXX} -O2 -Wall -Wextra -municode -static -s
+            ${CMAKE_SOURCE_DIR}/outside/stdc/trelk-std-windows.cpp -o ${STD_WINDOWS_CC}
+    COMMAND ${CMAKE_COMMAND} -E copy ${STD_WINDOWS_CC} ${STD_WINDOWS_CXX}
+    DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/trelk-std-windows.cpp
+    COMMENT "Windows commands trelk-std-cc.exe, trelk-std-c++.exe"
+    VERBATIM)
+  list(APPEND STD_TOOLS ${STD_WINDOWS_CC} ${STD_WINDOWS_CXX})
+endif()
 
 # The runtime objects a standard program links: the gate, the native console,
 # file, process and window calls, the XML reader and the start objects. The

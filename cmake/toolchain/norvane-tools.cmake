@@ -20,12 +20,16 @@ if(NOT NORVANE_LLVM_BIN)
   endif()
 endif()
 set(NORVANE_LLVM_BIN ${NORVANE_LLVM_BIN} CACHE PATH "Folder of clang, clang++, ld.lld and llvm-ar")
-set(CMAKE_C_COMPILER ${NORVANE_LLVM_BIN}/clang)
-set(CMAKE_CXX_COMPILER ${NORVANE_LLVM_BIN}/clang++)
-set(CMAKE_ASM_COMPILER ${NORVANE_LLVM_BIN}/clang)
-set(CMAKE_AR ${NORVANE_LLVM_BIN}/llvm-ar CACHE FILEPATH "Archiver")
-set(CMAKE_RANLIB ${NORVANE_LLVM_BIN}/llvm-ranlib CACHE FILEPATH "Archive indexer")
-set(NORVANE_LLD ${NORVANE_LLVM_BIN}/ld.lld)
+set(_norvane_exe "")
+if(CMAKE_HOST_WIN32)
+  set(_norvane_exe .exe)  # LLVM for Windows: the tools' files end in .exe
+endif()
+set(CMAKE_C_COMPILER ${NORVANE_LLVM_BIN}/clang${_norvane_exe})
+set(CMAKE_CXX_COMPILER ${NORVANE_LLVM_BIN}/clang++${_norvane_exe})
+set(CMAKE_ASM_COMPILER ${NORVANE_LLVM_BIN}/clang${_norvane_exe})
+set(CMAKE_AR ${NORVANE_LLVM_BIN}/llvm-ar${_norvane_exe} CACHE FILEPATH "Archiver")
+set(CMAKE_RANLIB ${NORVANE_LLVM_BIN}/llvm-ranlib${_norvane_exe} CACHE FILEPATH "Archive indexer")
+set(NORVANE_LLD ${NORVANE_LLVM_BIN}/ld.lld${_norvane_exe})
 foreach(lang C CXX ASM)
   set(CMAKE_${lang}_COMPILER_TARGET x86_64-unknown-elf)
 endforeach()
@@ -34,7 +38,8 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NORVANE_LLVM_BIN)
 
 # Programs run through norvane-run: add_test() commands that name an
-# executable target, and try_run().
+# executable target, and try_run(). (On Windows the kit has no norvane-run:
+# ctest runs in WSL 2, with the Linux kit.)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${NORVANE_KIT}/bin/norvane-run)
 
 # Headers and libraries are looked for in the kit, programs on the host.

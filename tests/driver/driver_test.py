@@ -553,8 +553,19 @@ def readelf(opts, image):
     return subprocess.run([tool, '-h', '-S', '-s', image], capture_output=True, text=True).stdout
 
 
-def serve_bridge(folder, llvm_bin, stop):
-    """The Linux side of the bridge: runs each posted command with the LLVM tools and answers."""
+def linux_path(arg, drive_c):
+    """An argument that is a Windows path on drive Z: (the Linux root) or C: (the Wine prefix's drive_c), as
+    the Linux path of the same file; any other argument as it is."""
+    m = re.match(rb'^([A-Za-z]):(\\.*)$', arg)
+    if not m or m.group(1).lower() not in (b'z', b'c') or (m.group(1).lower() == b'c' and not drive_c):
+        return arg
+    root = b'' if m.group(1).lower() == b'z' else drive_c.encode()
+    return root + m.group(2).replace(b'\\', b'/')
+
+
+def serve_bridge(folder, llvm_bin, stop, drive_c=None):
+    """The Linux side of the bridge: runs each posted command with the LLVM tools and answers. Arguments
+    that are absolute Windows paths become Linux paths (drive C: only when drive_c, its folder, is given)."""
     while not stop.is_set():
         for name in os.listdir(folder):
             if not name.startswith('req-') or name.endswith('.tmp'):
@@ -562,7 +573,7 @@ def serve_bridge(folder, llvm_bin, stop):
             path = os.path.join(folder, name)
             fields = open(path, 'rb').read().split(b'\0')[:-1]
             os.remove(path)
-            tool, cwd, args = fields[0].decode(), fields[1].decode(), fields[2:]
+            tool, cwd, args = fields[0].decode(), fields[1].decode(), [linux_path(x, drive_c) for x in fields[2:]]
             if tool in ('clang', 'clang++', 'lld') and re.match(r'^[Zz]:', cwd):
                 cwd = cwd[2:].replace('\\', '/') or '/'
                 r = subprocess.run([os.path.join(llvm_bin, tool).encode()] + args, cwd=cwd,

@@ -28,7 +28,8 @@ HELLO_STD = '#include <stdio.h>\n#include <vector>\nint main() { std::vector<int
 LINUX = f'norvane-kit-{VERSION}-linux-x86_64'
 WINDOWS = f'norvane-kit-{VERSION}-windows-x86_64'
 DRIVERS = ['trelk-c-tui', 'trelk-c-gui', 'trelk-cpp-tui', 'trelk-cpp-gui']
-SHARED = ['README.md', 'examples/hello.cpp', 'include/termcalls.h', 'include/napi_xml.h', 'include/nposix/sys/stat.h',
+SHARED = ['README.md', 'examples/hello.cpp', 'examples/project/CMakeLists.txt', 'cmake/norvane-console.cmake',
+          'cmake/norvane-std-console.cmake', 'cmake/Platform/Norvane.cmake', 'include/termcalls.h', 'include/napi_xml.h', 'include/nposix/sys/stat.h',
           'obj-tui/termentry.cpp.o', 'obj-tui/liballoc-x86_64.a', 'obj-tui/rtcore.cpp.o', 'obj-gui/start.cpp.o',
           'obj-gui/liballoc-x86_64.a', 'obj-gui/wincalls.cpp.o', 'docs/release.md',
           'src/user/napi/rtcore.cpp', 'src/user/napi/include/termcalls.h', 'src/outside/lib/entry.cpp']
@@ -40,13 +41,14 @@ LINUX_HAS = SHARED + ['bin/' + d for d in DRIVERS] + [
 WINDOWS_HAS = SHARED + [f'bin/{d}.exe' for d in DRIVERS] + [
     'licenses/mingw-w64-common.txt', 'licenses/gcc-mingw-w64-base.txt']
 STDC_COMMANDS = ['bin/trelk-std-cc', 'bin/trelk-std-c++']
-STDC_HAS = STDC_COMMANDS + ['stdc/lib/libnorvane.a', 'stdc/lib/libc.a', 'stdc/lib/termentry.o',
-                            'stdc/include/newlib/stdio.h', 'stdc/include/c++/v1/vector',
-                            'licenses/newlib-source.txt', 'licenses/libc++-19-dev.txt']
+STDC_SHARED = ['stdc/lib/libnorvane.a', 'stdc/lib/libc.a', 'stdc/lib/termentry.o', 'stdc/include/newlib/stdio.h',
+               'stdc/include/c++/v1/vector', 'licenses/newlib-source.txt', 'licenses/libc++-19-dev.txt']
+STDC_HAS = STDC_COMMANDS + STDC_SHARED
+STDC_WINDOWS = ['bin/trelk-std-cc.exe', 'bin/trelk-std-c++.exe'] + STDC_SHARED
 # Never shipped: images, the driver's scratch folder, Linux programs in the
 # Windows kit and the reverse, build leftovers.
 LINUX_LACKS = [r'\.elf$', r'trelk-temp-out', r'\.exe$', r'CMakeFiles', r'^bin/windows']
-WINDOWS_LACKS = [r'\.elf$', r'trelk-temp-out', r'norvane-run', r'norvane-gdb', r'^cmake/', r'^bin/trelk-[a-z-]+$']
+WINDOWS_LACKS = [r'\.elf$', r'trelk-temp-out', r'norvane-run', r'norvane-gdb', r'^bin/trelk-[a-z+-]+$']
 
 failures = []
 
@@ -96,16 +98,16 @@ def archives(a):
     windows = os.path.join(a.out, WINDOWS + '.zip')
     check('the Linux archive exists', os.path.exists(linux), linux)
     check('the Windows archive exists', os.path.exists(windows), windows)
-    linux_has, linux_run, windows_lacks = LINUX_HAS, ['bin/' + d for d in DRIVERS] + ['bin/norvane-run', 'bin/norvane-run-window', 'bin/norvane-gdb'], WINDOWS_LACKS
+    linux_has, linux_run, windows_has = LINUX_HAS, ['bin/' + d for d in DRIVERS] + ['bin/norvane-run', 'bin/norvane-run-window', 'bin/norvane-gdb'], WINDOWS_HAS
     if os.path.isdir(os.path.join(a.build, 'kit', 'stdc')):
-        # The standard environment, when the build made it: Linux only, with its licences.
+        # The standard environment, when the build made it, with its licences and each host's commands.
         linux_has = linux_has + STDC_HAS
         linux_run = linux_run + STDC_COMMANDS
-        windows_lacks = windows_lacks + [r'^stdc/']
+        windows_has = windows_has + STDC_WINDOWS
     if os.path.exists(linux):
         check_archive(linux, LINUX, linux_has, LINUX_LACKS, linux_run)
     if os.path.exists(windows):
-        check_archive(windows, WINDOWS, WINDOWS_HAS, windows_lacks, [])
+        check_archive(windows, WINDOWS, windows_has, WINDOWS_LACKS, [])
     check('the Debian package exists', os.path.exists(os.path.join(a.out, DEB)))
     # Each archive's README is the user's: how to install and build, not how to build the kit.
     with tarfile.open(linux) as t:

@@ -5,7 +5,8 @@
 # norvane-run. stdc.env, stdc.cxx17: the C library and C++17 headers, also
 # against native builds. stdc.names: which functions a standard program gets.
 # stdc.tls: thread-local variables work here and are refused in images of the
-# runtime's drivers. stdc.abort: the end with a message; stdc.abort_lines: its report. (C++ exceptions:
+# runtime's drivers. stdc.abort: the end with a message; stdc.abort_lines: its report.
+# stdc.windows_*: trelk-std-cc.exe and trelk-std-c++.exe under Wine. (C++ exceptions:
 # tests/cxx.)
 set(STDC_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -97,6 +98,18 @@ add_test(NAME stdc.abort_lines_abort COMMAND ${ABORT_REPORT}
   --has "aborted (SIGABRT) in check at ${STDC_DIR}/abort_lines.c:@abort (pc 0x" -- ${RUN} ${stdc_abort_lines_g_IMAGE} x)
 add_test(NAME stdc.abort_no_lines COMMAND ${ABORT_REPORT}
   --has "aborted (SIGABRT) in check+0x" --has "called from main+0x" -- ${RUN} ${stdc_abort_lines_IMAGE} x)
+
+# The commands' Windows form under Wine (tests/stdc/std_windows.py): the same
+# compiles and link as trelk-std with the stand-in tools, and programs built
+# with the Linux clang and lld behind the stand-ins' bridge.
+if(TARGET trelk-windows)
+  foreach(section same build)
+    add_test(NAME stdc.windows_${section} COMMAND python3 ${STDC_DIR}/std_windows.py --kit ${KIT_DIR}
+      --llvm-bin ${LLVM_BIN} --wine-prefix ${WINE_PREFIX} --standin $<TARGET_FILE:trelk-standin>
+      --standin-windows ${STANDIN_EXE} --run ${RUN} ${section})
+    set_tests_properties(stdc.windows_${section} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
+  endforeach()
+endif()
 
 if(NOT EXISTS ${CORPUS}/README.md)
   message(WARNING "porting corpus not found at ${CORPUS}: its tests are left out (set CORPUS)")
