@@ -10,7 +10,10 @@
 // A region is one large private mapping (1 GiB of address space, no memory
 // until touched); its pages are faulted in in bulk as spans are needed, and
 // never given back. Freed small blocks wait on per-class lists for reuse. Large
-// blocks are mapped and unmapped one by one behind a 16-byte header. A block
+// blocks are mapped one by one behind a 16-byte header; a freed one is kept
+// for the next large request it fits (a few, up to LARGE_KEPT bytes in all),
+// so that a buffer allocated and freed in a loop is mapped and faulted in
+// once, and the oldest kept are unmapped to make room. A block
 // is aligned for any object that fits in it: spans start on a page and hold
 // blocks of one size, so a block of a multiple of 16 bytes is 16-byte aligned,
 // one of 8, 24, 40... bytes 8-byte aligned and one of 4 bytes or less 4-byte
@@ -446,10 +449,64 @@ void* alloc_medium(size_t n, bool* fresh) {
     return p;
 }
 
-void* alloc_large(size_t n) {
+// Freed large blocks kept for reuse, oldest first: at most KEPT_SLOTS of
+// them and LARGE_KEPT bytes in all. A request takes the smallest that holds
+// it, when that one is at most half as large again (a big block is not tied
+// up by a small request).
+constexpr int KEPT_SLOTS = 16;
+constexpr size_t LARGE_KEPT = 32 * 1024 * 1024;
+LargeHeader* kept[KEPT_SLOTS];
+int nkept;
+size_t kept_bytes;
+
+void drop_kept(int i) {
+    kept_bytes -= kept[i]->size;
+    for (; i + 1 < nkept; i++) kept[i] = kept[i + 1];
+    nkept--;
+}
+
+LargeHeader* take_kept(size_t total) {
+    Guard g;
+    int best = -1;
+    for (int i = 0; i < nkept; i++)
+        if (kept[i]->size >= total && kept[i]->size - total <= total / 2 &&
+            (best < 0 || kept[i]->size < kept[best]->size))
+            best = i;
+    if (best < 0) return nullptr;
+    LargeHeader* h = kept[best];
+    drop_kept(best);
+    return h;
+}
+
+// Keeps a freed large block, unmapping the oldest kept ones to make room;
+// a block larger than all the room is unmapped at once.
+void keep_large(LargeHeader* h) {
+    LargeHeader* out[KEPT_SLOTS + 1];
+    int nout = 0;
+    {
+        Guard g;
+        if (h->size > LARGE_KEPT) {
+            out[nout++] = h;
+        } else {
+            while (nkept && (nkept == KEPT_SLOTS || kept_bytes + h->size > LARGE_KEPT)) {
+                out[nout++] = kept[0];
+                drop_kept(0);
+            }
+            kept[nkept++] = h;
+            kept_bytes += h->size;
+        }
+    }
+    for (int i = 0; i < nout; i++) __nsys(SYS_MUNMAP, out[i], out[i]->size);
+}
+
+// *fresh tells whether the block was just mapped (its bytes are zero).
+void* alloc_large(size_t n, bool* fresh) {
     if (n > ((size_t)1 << 46)) return nullptr;
     size_t total = page_round(n + HEADER);
-    LargeHeader* h = (LargeHeader*)map(nullptr, total, PROT_RW, MAP_PRIVATE_ANON);
+    LargeHeader* h = take_kept(total);
+    *fresh = !h;
+    if (h) return h + 1;
+    h = (LargeHeader*)map(nullptr, total, PROT_RW, MAP_PRIVATE_ANON);
     if (!h) return nullptr;
     h->size = total;
     h->magic = LARGE_MAGIC;
@@ -517,14 +574,14 @@ __attribute__((noinline)) void free_slow(void* p) {
         }
     }
     LargeHeader* h = header_of(p);
-    if (h->magic == LARGE_MAGIC) __nsys(SYS_MUNMAP, h, h->size);
+    if (h->magic == LARGE_MAGIC) keep_large(h);
 }
 
 }  // namespace
 
 extern "C" WEAK void* malloc(size_t n) {
-    if (n > LARGE) return alloc_large(n);
     bool fresh;
+    if (n > LARGE) return alloc_large(n, &fresh);
     if (is_medium(n)) return alloc_medium(n, &fresh);
     return alloc_small(class_of(n), &fresh);
 }
@@ -537,8 +594,12 @@ extern "C" WEAK void free(void* p) {
 extern "C" WEAK void* calloc(size_t count, size_t size) {
     size_t n;
     if (__builtin_mul_overflow(count, size, &n)) return nullptr;
-    if (n > LARGE) return alloc_large(n);  // fresh mappings are already zero
     bool fresh;
+    if (n > LARGE) {
+        void* p = alloc_large(n, &fresh);  // fresh mappings are already zero
+        if (p && !fresh) __builtin_memset(p, 0, n);
+        return p;
+    }
     if (is_medium(n)) {
         void* p = alloc_medium(n, &fresh);
         if (p && !fresh) zero(p, med_header(p) - 4);

@@ -22,6 +22,9 @@ set_tests_properties(foundation.alloc PROPERTIES TIMEOUT 300)
 # thread) while main allocates too.
 guest_test(foundation.alloc_classes alloc_classes.c CHECK --out "ok\\n")
 guest_test(foundation.alloc_threads alloc_threads.c CHECK --out "ok\\n")
+# Large blocks kept after free and taken again (same address), calloc's zeros
+# on them, many sizes at once, realloc growth through them.
+guest_test(foundation.alloc_large alloc_large.c CHECK --out "ok\\n")
 # operator new: 16-byte aligned for every size, whatever malloc gives.
 guest_test(foundation.alloc_new alloc_new.cpp CHECK --out "ok\\n")
 
