@@ -2,9 +2,11 @@
 # package (its orig tarball, fetched by scripts/setup.sh into
 # NORVANE_SOURCES), unchanged: fnmatch, glob, regular expressions, basename
 # and dirname, the UTF-16/32 conversions and the long double mathematics
-# (x87 extended precision); and exp, exp2, log, log2 and pow in place of the
-# C library's older ones (correctly rounded in nearly all cases, and faster;
-# their error paths are the C library's __math_* functions, which set errno). Compiled against the standard environment's
+# (x87 extended precision); strtod, strtof and strtold (correctly rounded,
+# without the C library's allocated big numbers); and exp, exp2, log, log2
+# and pow in place of the C library's older ones (correctly rounded in nearly
+# all cases, and faster; their error paths are the C library's __math_*
+# functions, which set errno). Compiled against the standard environment's
 # headers with outside/stdc/musl/compat.h first; the objects join
 # libnorvane.a (MUSL_MEMBERS). Included from stdc.cmake.
 
@@ -52,6 +54,11 @@ set(MUSL_FLAGS ${STD_CFLAGS} -std=c99 -D_GNU_SOURCE -w -fno-builtin -ffp-contrac
   -iquote ${CMAKE_SOURCE_DIR}/outside/stdc/musl -I ${CMAKE_SOURCE_DIR}/outside/stdc/musl -iquote ${MUSL_DIR}/src/internal
   -iquote ${MUSL_DIR}/arch/x86_64 -iquote ${MUSL_DIR}/arch/generic
   -fdebug-prefix-map=${MUSL_DIR}=/norvane-kit/src/musl-1.2.3)
+# The number scanner behind strtod (outside/stdc/strtod.c wraps it and gives
+# it the C library's other names): it reads its text through musl's own
+# stream record.
+set(MUSL_SCAN_SOURCES stdlib/strtod.c internal/floatscan.c internal/shgetc.c)
+list(APPEND MUSL_SOURCES ${MUSL_SCAN_SOURCES})
 # The sources compiled, in the kit's src/ where their debugging information
 # names them (KIT_SOURCE_MAP in cmake/runtime.cmake; this map comes last and wins).
 set(MUSL_KIT_SOURCES "")
@@ -65,11 +72,19 @@ endforeach()
 foreach(src ${MUSL_SOURCES})
   string(REPLACE "/" "_" name ${src})
   set(out ${STD_WORK}/musl-objects/${name}.o)
+  set(extra "")
+  if(src IN_LIST MUSL_SCAN_SOURCES)
+    set(extra -include ${CMAKE_SOURCE_DIR}/outside/stdc/musl/stdio_file.h)
+  endif()
+  if(src STREQUAL "stdlib/strtod.c")  # wrapped by outside/stdc/strtod.c
+    list(APPEND extra -Dstrtod=__musl_strtod -Dstrtof=__musl_strtof -Dstrtold=__musl_strtold)
+  endif()
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_WORK}/musl-objects
-    COMMAND ${LLVM_BIN}/clang ${MUSL_FLAGS} -c ${MUSL_DIR}/src/${src} -o ${out}
+    COMMAND ${LLVM_BIN}/clang ${MUSL_FLAGS} ${extra} -c ${MUSL_DIR}/src/${src} -o ${out}
     DEPENDS ${MUSL_STAMP} ${STD_HEADERS_STAMP} ${CMAKE_SOURCE_DIR}/outside/stdc/musl/compat.h
       ${CMAKE_SOURCE_DIR}/outside/stdc/musl/locale_impl.h ${CMAKE_SOURCE_DIR}/outside/stdc/musl/features.h
+      ${CMAKE_SOURCE_DIR}/outside/stdc/musl/stdio_file.h
     VERBATIM)
   list(APPEND MUSL_MEMBERS ${out})
 endforeach()

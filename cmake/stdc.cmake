@@ -113,19 +113,32 @@ endif()
 # file, process and window calls, the XML reader and the start objects. The
 # runtime's own C library names (rtcore, charclass) become __napi_<name> in
 # all of them, so the runtime keeps its exact behaviour inside while programs
-# get the standard library's functions under the standard names.
+# get the standard library's functions under the standard names. The
+# runtime's fast memory and string functions (STD_FAST: vector loops, string
+# moves) keep their names and stand in for the C library's portable ones; they
+# are weak, so a program's own definition of one still wins.
+set(STD_FAST memcpy memmove memset strlen strcmp strchr strchrnul)
+list(JOIN STD_FAST "\\|" fast_names)
+set(STD_WEAKEN "")
+foreach(name ${STD_FAST})
+  list(APPEND STD_WEAKEN --weaken-symbol=${name})
+endforeach()
 set(STD_RENAMES ${STD_WORK}/renames.txt)
 add_custom_command(OUTPUT ${STD_RENAMES}
-  COMMAND sh -c "${LLVM_BIN}/llvm-nm --defined-only -g -j $0 $1 | sed -n '/^[^:]\\{1,\\}$/s/.*/& __napi_&/p' > $2"
+  COMMAND sh -c "${LLVM_BIN}/llvm-nm --defined-only -g -j $0 $1 | sed -n -e '/^\\(${fast_names}\\)$/d' -e '/^[^:]\\{1,\\}$/s/.*/& __napi_&/p' > $2"
           ${CMAKE_BINARY_DIR}/rt/rtcore.cpp.o ${CMAKE_BINARY_DIR}/rt/charclass.cpp.o ${STD_RENAMES}
   DEPENDS ${CMAKE_BINARY_DIR}/rt/rtcore.cpp.o ${CMAKE_BINARY_DIR}/rt/charclass.cpp.o
   VERBATIM)
 set(STD_MEMBERS "")
 foreach(name sysgate termcalls rtcore charclass napi_xml wincalls)
   set(out ${STD_WORK}/members/${name}.cpp.o)
+  set(weaken "")
+  if(name STREQUAL "rtcore")
+    set(weaken ${STD_WEAKEN})
+  endif()
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_WORK}/members
-    COMMAND ${LLVM_BIN}/llvm-objcopy --redefine-syms=${STD_RENAMES} ${CMAKE_BINARY_DIR}/rt/${name}.cpp.o ${out}
+    COMMAND ${LLVM_BIN}/llvm-objcopy --redefine-syms=${STD_RENAMES} ${weaken} ${CMAKE_BINARY_DIR}/rt/${name}.cpp.o ${out}
     DEPENDS ${CMAKE_BINARY_DIR}/rt/${name}.cpp.o ${STD_RENAMES} VERBATIM)
   list(APPEND STD_MEMBERS ${out})
 endforeach()
@@ -161,6 +174,37 @@ endforeach()
 
 include(${CMAKE_SOURCE_DIR}/cmake/musl-parts.cmake)
 list(APPEND STD_MEMBERS ${MUSL_MEMBERS})
+
+# printf's engine from the C library's own source with one change
+# (outside/stdc/newlib/vfprintf-subnormal.patch): %a of a subnormal double is
+# written 0x0.<digits>p-1022 as glibc writes it, where the library would
+# normalise it (0x1p-1074). Compiled twice as the library compiles it, for
+# streams and for strings; the two objects define exactly the names of the
+# library's vfprintf.o and svfprintf.o, which never join the link then.
+set(PRINTF_WORK ${STD_WORK}/newlib-printf)
+set(PRINTF_PATCH ${CMAKE_SOURCE_DIR}/outside/stdc/newlib/vfprintf-subnormal.patch)
+set(PRINTF_SOURCE ${PRINTF_WORK}/newlib-salsa/newlib/libc/stdio/vfprintf.c)
+add_custom_command(OUTPUT ${PRINTF_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PRINTF_WORK}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PRINTF_WORK}
+  COMMAND tar -xJf ${NEWLIB_TARBALL} -C ${PRINTF_WORK} newlib-salsa/newlib/libc/stdio newlib-salsa/newlib/libc/stdlib
+          newlib-salsa/newlib/libc/locale
+  COMMAND patch -s -p1 -d ${PRINTF_WORK}/newlib-salsa -i ${PRINTF_PATCH}
+  DEPENDS ${NEWLIB_TARBALL} ${PRINTF_PATCH}
+  COMMENT "the C library's printf source"
+  VERBATIM)
+foreach(pair "newlib_vfprintf;" "newlib_svfprintf;-DSTRING_ONLY")
+  list(GET pair 0 name)
+  list(GET pair 1 define)
+  set(out ${STD_WORK}/members/${name}.o)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_WORK}/members
+    COMMAND ${LLVM_BIN}/clang --target=x86_64-unknown-elf -nostdinc -isystem ${STD_DIR}/include/compiler
+            -isystem ${STD_DIR}/include/newlib -O2 -g -ffunction-sections -fdata-sections -fno-stack-protector
+            -DMALLOC_PROVIDED -w ${define} -c ${PRINTF_SOURCE} -o ${out}
+    DEPENDS ${PRINTF_SOURCE} ${STD_HEADERS_STAMP} VERBATIM)
+  list(APPEND STD_MEMBERS ${out})
+endforeach()
 
 set(STD_ARCHIVE ${STD_DIR}/lib/libnorvane.a)
 add_custom_command(OUTPUT ${STD_ARCHIVE}

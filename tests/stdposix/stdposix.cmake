@@ -4,6 +4,7 @@
 # stdposix.links: every function of functions.txt is declared by its header
 # and links; every header compiles alone and in any order with the others.
 # stdposix.behaviour: what the calls answer, a table of rows in a scratch root.
+# stdposix.exact: numbers and memory as glibc gives them.
 # stdposix.devtmp: the program's /dev and /tmp. lua.*: Lua against Debian's
 # own interpreter (lua/lua.cmake).
 if(NOT STDC_ENABLED)
@@ -18,6 +19,13 @@ set_tests_properties(stdposix.links PROPERTIES PASS_REGULAR_EXPRESSION "function
 std_image(stdposix_behaviour c SOURCES ${STDPOSIX_DIR}/behaviour.c FLAGS -O2 -Wall)
 add_test(NAME stdposix.behaviour COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/posix/scratch.py
   -- ${RUN} --root {root} ${stdposix_behaviour_IMAGE})
+
+# Numbers and memory against the same source built natively with glibc:
+# formatting (%a of subnormals, long %f), strtod's rounding and errors, exp,
+# log and pow, the fast memory and string functions, reused large blocks.
+std_pair(stdposix_exact c SOURCES ${STDPOSIX_DIR}/exact.c FLAGS -Wall)
+add_test(NAME stdposix.exact COMMAND ${SAME} --has "large blocks"
+  -- $<TARGET_FILE:native_stdposix_exact> -- ${RUN} --root {dir} ${stdposix_exact_IMAGE})
 
 # /dev and the run's /tmp, confined and not: nothing written into the root,
 # nothing left when the run ends.

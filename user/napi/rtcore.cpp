@@ -72,35 +72,45 @@ extern "C" void* memcpy(void* dest, const void* src, size_t n) {
     return dest;
 }
 
-// Forward, one word per step: every word is read before the bytes it
-// overlaps are written, so a destination below the source is safe.
-static void copy_forward(uint8_t* d, const uint8_t* s, size_t n) {
-    for (; n >= 8; n -= 8, d += 8, s += 8) *(any_word*)d = *(const any_word*)s;
-    while (n--) *d++ = *s++;
-}
-
 // Overlapping areas: a destination below the source copies forward, one above
-// it backward.
+// it backward, 64 bytes a step and then 16, then single bytes. Each step
+// loads all its bytes before it stores any, and its stores reach only source
+// bytes that were loaded already (forward) or that no later step reads
+// (backward).
 extern "C" void* memmove(void* dest, const void* src, size_t n) {
     uint8_t* d = (uint8_t*)dest;
     const uint8_t* s = (const uint8_t*)src;
     if ((uintptr_t)d >= (uintptr_t)s + n || (uintptr_t)s >= (uintptr_t)d + n) return memcpy(dest, src, n);
-    if ((uintptr_t)d <= (uintptr_t)s) {
-        copy_forward(d, s, n);
+    if (d == s) return dest;
+    if ((uintptr_t)d < (uintptr_t)s) {
+        for (; n >= 64; n -= 64, d += 64, s += 64) {
+            ubytes16 a = *(const any_ubytes16*)s, b = *(const any_ubytes16*)(s + 16);
+            ubytes16 c = *(const any_ubytes16*)(s + 32), e = *(const any_ubytes16*)(s + 48);
+            *(any_ubytes16*)d = a;
+            *(any_ubytes16*)(d + 16) = b;
+            *(any_ubytes16*)(d + 32) = c;
+            *(any_ubytes16*)(d + 48) = e;
+        }
+        for (; n >= 16; n -= 16, d += 16, s += 16) *(any_ubytes16*)d = *(const any_ubytes16*)s;
+        while (n--) *d++ = *s++;
         return dest;
     }
     d += n;
     s += n;
-    if (n > 7) {
-        size_t tail = (uintptr_t)d & 7;
-        n -= tail;
-        while (tail--) *--d = *--s;
-        for (size_t words = n / 8; words; words--) {
-            d -= 8;
-            s -= 8;
-            *(aligned_word*)d = *(const any_word*)s;
-        }
-        n %= 8;
+    for (; n >= 64; n -= 64) {
+        d -= 64;
+        s -= 64;
+        ubytes16 a = *(const any_ubytes16*)s, b = *(const any_ubytes16*)(s + 16);
+        ubytes16 c = *(const any_ubytes16*)(s + 32), e = *(const any_ubytes16*)(s + 48);
+        *(any_ubytes16*)d = a;
+        *(any_ubytes16*)(d + 16) = b;
+        *(any_ubytes16*)(d + 32) = c;
+        *(any_ubytes16*)(d + 48) = e;
+    }
+    for (; n >= 16; n -= 16) {
+        d -= 16;
+        s -= 16;
+        *(any_ubytes16*)d = *(const any_ubytes16*)s;
     }
     while (n--) *--d = *--s;
     return dest;
