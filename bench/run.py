@@ -419,6 +419,74 @@ class Bench:
                  best["window"], best["nothing"], "ours drawing nothing (goal: ratio ≤ 1.11, i.e. ≥ 90 %)",
                  best["nothing"] / best["window"], runs_text("window", "nothing"), fmt_fps)
 
+    # The standard C library: each operation of bench/guest/libc_loop.c, built
+    # with trelk-std-cc -O2 under norvane-run and with gcc -O2 against glibc,
+    # runs with N steps less runs with none; then a ported program, Lua 5.4
+    # (tests/stdposix/lua, built with trelk-std-cc) against Debian's lua5.4
+    # on bench/guest/strings.lua: its time and its peak resident memory.
+    LIBC_OPS = [("g17", 'snprintf "%.17g" of a double', 200000, 1.5),
+                ("f2", 'snprintf "%.2f" of a double', 200000, 1.5),
+                ("strtod", "strtod of 6 to 17 digits", 500000, 1.5),
+                ("malloc", "malloc of 100 KB, written, freed", 20000, 2.0),
+                ("grow", "realloc a byte at a time to 200 KB", 20, 2.0),
+                ("strlen", "strlen of 1 MiB", 2000, 1.2),
+                ("memmove", "memmove of 1 MiB by one byte (overlapping)", 2000, 1.2),
+                ("memset", "memset of 1 MiB", 4000, 1.2),
+                ("pow", "pow, 1000 calls", 2000, 1.5),
+                ("exp", "exp, 1000 calls", 5000, 1.5),
+                ("log", "log, 1000 calls", 5000, 1.5)]
+
+    def fig13_libc(self):
+        self.make("13", "norvane-run", "bench_libc_loop", "bench_libc_loop_native", "bench_spawntime")
+        run, ours, peer = os.path.join(self.kit, "bin", "norvane-run"), self.path("bench_libc_loop.elf"), \
+            self.path("bench_libc_loop_native")
+        runs, scale = self.m["runs"], 1 if self.mode == "full" else 10
+        for op, what, n, goal in self.LIBC_OPS:
+            n = max(1, n // scale)
+            t = self.spawntime([("g0", [[run, ours, op, "0"]]), ("gN", [[run, ours, op, str(n)]]),
+                                ("n0", [[peer, op, "0"]]), ("nN", [[peer, op, str(n)]])], runs, self.m["warmup"])
+            med = {k: statistics.median(v) for k, v in t.items()}
+            o, p = (med["gN"] - med["g0"]) / n, (med["nN"] - med["n0"]) / n
+            self.row("13", f"Standard C library: {what} (trelk-std-cc -O2 under norvane-run; {n:,} less none, "
+                     "per step)", o, p, f"glibc, gcc -O2, native (goal: ratio ≤ {goal:g})", o / p,
+                     self.runs_text(runs, self.m["warmup"]), fmt_time)
+        self.fig13_lua()
+
+    def fig13_lua(self):
+        lua = shutil.which("lua5.4")
+        if not lua:
+            raise Skip("no lua5.4 (scripts/setup.sh installs it)")
+        self.make("13", "lua")
+        image = os.path.join(self.build, "tests", "stdc", "lua.elf")
+        root = self.path("lua-root")
+        os.makedirs(root, exist_ok=True)
+        shutil.copy(os.path.join(ROOT, "bench", "guest", "strings.lua"), os.path.join(root, "strings.lua"))
+        rounds, runs = (20 if self.mode == "full" else 4), self.m["runs"]
+        ours = [os.path.join(self.kit, "bin", "norvane-run"), "--root", root, image, "/strings.lua"]
+        peer = [lua, os.path.join(root, "strings.lua")]
+        t = self.spawntime([("g0", [ours + ["0"]]), ("gN", [ours + [str(rounds)]]), ("n0", [peer + ["0"]]),
+                            ("nN", [peer + [str(rounds)]])], runs, self.m["warmup"])
+        med = {k: statistics.median(v) for k, v in t.items()}
+        o, p = med["gN"] - med["g0"], med["nN"] - med["n0"]
+        self.row("13", f"A ported program: Lua 5.4 building strings ({rounds} rounds of bench/guest/strings.lua less "
+                 "none; trelk-std-cc -O2 under norvane-run)", o, p, "Debian's lua5.4, native", o / p,
+                 self.runs_text(runs, self.m["warmup"]), fmt_time)
+        # GNU time starts each run: a child of this Python process would carry
+        # its peak over into the program's.
+        peaks = {"ours": [], "peer": []}
+        for _ in range(self.m["peak_runs"]):
+            for name, cmd in (("ours", ours), ("peer", peer)):
+                r = subprocess.run(["/usr/bin/time", "-f", "peak %M", *cmd, str(rounds)], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True)
+                kb = re.findall(r"^peak (\d+)$", r.stderr, re.M)
+                if r.returncode or not kb:
+                    raise Skip(f"{name} Lua run failed: {r.stderr.strip()[-200:]}")
+                peaks[name].append(int(kb[-1]) * 1024)
+        o, p = statistics.median(peaks["ours"]), statistics.median(peaks["peer"])
+        self.row("13", "A ported program: Lua 5.4 building strings, peak resident memory of the whole run "
+                 "(norvane-run with the program)", o, p, "Debian's lua5.4, native (goal: close to native)", o / p,
+                 f"median of {self.m['peak_runs']} runs", fmt_bytes)
+
     def path(self, name):
         return os.path.join(self.bench, name)
 
@@ -427,7 +495,7 @@ class Bench:
                ("5", "snprintf", fig5_snprintf), ("6", "XML reader", fig6_xml), ("7", "Driver", fig7_driver),
                ("8", "Confinement", fig8_confine), ("9", "Porting corpus", fig9_corpus),
                ("10", "Console input", fig10_input), ("11", "Frame path", fig11_frames),
-               ("12", "Game", fig12_doom)]
+               ("12", "Game", fig12_doom), ("13", "Standard C library", fig13_libc)]
 
     def run(self, only):
         self.configure()

@@ -172,6 +172,24 @@ foreach(src ${STD_GLUE})
   list(APPEND STD_MEMBERS ${out})
 endforeach()
 
+# strtod's common case (outside/stdc/strtod_fast.cpp) with fast_float, from
+# Debian's libfast-float-dev: its headers alone are copied in, so nothing else
+# of the host's /usr/include is seen.
+find_path(FAST_FLOAT_INCLUDE fast_float/fast_float.h)
+if(NOT FAST_FLOAT_INCLUDE)
+  message(FATAL_ERROR "fast_float/fast_float.h not found: scripts/setup.sh installs libfast-float-dev")
+endif()
+set(FAST_FLOAT_COPY ${STD_WORK}/fast_float-include)
+set(out ${STD_WORK}/members/strtod_fast.cpp.o)
+add_custom_command(OUTPUT ${out}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${FAST_FLOAT_INCLUDE}/fast_float ${FAST_FLOAT_COPY}/fast_float
+  COMMAND ${LLVM_BIN}/clang++ --target=x86_64-unknown-elf -nostdinc -isystem ${STD_DIR}/include/c++/v1 ${STD_INCLUDES}
+          -isystem ${FAST_FLOAT_COPY} ${STD_OPTIONS} -std=c++17 -fno-exceptions -fno-rtti -D_GNU_SOURCE
+          -MD -MF ${out}.d -c ${CMAKE_SOURCE_DIR}/outside/stdc/strtod_fast.cpp -o ${out}
+  DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/strtod_fast.cpp ${STD_HEADERS_STAMP} ${FAST_FLOAT_INCLUDE}/fast_float/fast_float.h
+  DEPFILE ${out}.d VERBATIM)
+list(APPEND STD_MEMBERS ${out})
+
 include(${CMAKE_SOURCE_DIR}/cmake/musl-parts.cmake)
 list(APPEND STD_MEMBERS ${MUSL_MEMBERS})
 

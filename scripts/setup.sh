@@ -7,7 +7,7 @@ PKGS="clang-19 lld-19 llvm-19 cmake ninja-build g++ python3 mingw-w64 wine wine6
       fonts-dejavu-core fonts-font-awesome libpugixml-dev libtinyxml2-dev libexpat1-dev
       libsdl2-dev libpng-dev libturbojpeg0-dev libgif-dev xvfb x11-utils xdotool pkg-config file binutils libclang-rt-19-dev
       ccache gdb clangd-19 newlib-source libc++-19-dev libc++abi-19-dev
-      libfreetype-dev libharfbuzz-dev libfontconfig-dev libfribidi-dev
+      libfreetype-dev libharfbuzz-dev libfontconfig-dev libfribidi-dev libfast-float-dev time
       libdw-dev libelf-dev zlib1g-dev libzstd-dev liblzma-dev libbz2-dev
       fonts-wqy-microhei fonts-lohit-deva fonts-noto-color-emoji freedoom lua5.4"
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo

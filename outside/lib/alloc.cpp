@@ -452,7 +452,8 @@ void* alloc_medium(size_t n, bool* fresh) {
 // Freed large blocks kept for reuse, oldest first: at most KEPT_SLOTS of
 // them and LARGE_KEPT bytes in all. A request takes the smallest that holds
 // it, when that one is at most half as large again (a big block is not tied
-// up by a small request).
+// up by a small request); a block that grows takes any that holds it (it
+// will likely grow on into the room).
 constexpr int KEPT_SLOTS = 16;
 constexpr size_t LARGE_KEPT = 32 * 1024 * 1024;
 LargeHeader* kept[KEPT_SLOTS];
@@ -465,11 +466,11 @@ void drop_kept(int i) {
     nkept--;
 }
 
-LargeHeader* take_kept(size_t total) {
+LargeHeader* take_kept(size_t total, bool growing) {
     Guard g;
     int best = -1;
     for (int i = 0; i < nkept; i++)
-        if (kept[i]->size >= total && kept[i]->size - total <= total / 2 &&
+        if (kept[i]->size >= total && (growing || kept[i]->size - total <= total / 2) &&
             (best < 0 || kept[i]->size < kept[best]->size))
             best = i;
     if (best < 0) return nullptr;
@@ -503,7 +504,7 @@ void keep_large(LargeHeader* h) {
 void* alloc_large(size_t n, bool* fresh) {
     if (n > ((size_t)1 << 46)) return nullptr;
     size_t total = page_round(n + HEADER);
-    LargeHeader* h = take_kept(total);
+    LargeHeader* h = take_kept(total, false);
     *fresh = !h;
     if (h) return h + 1;
     h = (LargeHeader*)map(nullptr, total, PROT_RW, MAP_PRIVATE_ANON);
@@ -639,8 +640,18 @@ extern "C" WEAK void* realloc(void* p, size_t n) {
         LargeHeader* h = header_of(p);
         have = h->size - HEADER;
         if (n <= have) return p;
-        if (n > LARGE) {  // let the kernel move the pages
-            size_t total = page_round(n + HEADER);
+        if (n > LARGE) {
+            // At least a quarter more each time: a buffer grown a little at
+            // a time is moved seldom (pages not yet written cost nothing).
+            size_t total = page_round(n + HEADER), ahead = page_round(h->size + h->size / 4);
+            if (total < ahead) total = ahead;
+            // A kept block that fits takes the bytes (its pages are in
+            // already); otherwise the kernel moves the pages.
+            if (LargeHeader* k = take_kept(total, true)) {
+                __builtin_memcpy(k + 1, p, have);
+                keep_large(h);
+                return k + 1;
+            }
             uint64_t r = __nsys(SYS_MREMAP, h, h->size, total, 1 /* may move */);
             if (__nerr(r)) return nullptr;
             h = (LargeHeader*)r;
@@ -648,9 +659,18 @@ extern "C" WEAK void* realloc(void* p, size_t n) {
             return h + 1;
         }
     }
-    void* q = malloc(n);
-    if (!q) return nullptr;
-    copy(q, p, have < n ? have : n);
+    // A block that grows gets an eighth more than asked for, so that growing
+    // a little at a time copies seldom; growing past the small blocks, it
+    // takes any kept large block that holds it.
+    void* q = nullptr;
+    if (n > have && n <= ((size_t)1 << 46)) {
+        size_t more = n + n / 8;
+        LargeHeader* k = more > LARGE ? take_kept(page_round(more + HEADER), true) : nullptr;
+        q = k ? (void*)(k + 1) : malloc(more);
+    }
+    if (!q && !(q = malloc(n))) return nullptr;
+    if (have < n) __builtin_memcpy(q, p, have);
+    else copy(q, p, n);
     free(p);
     return q;
 }

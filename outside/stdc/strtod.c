@@ -1,7 +1,9 @@
-/* Decimal and hexadecimal text to floating point: musl's conversion
+/* Decimal and hexadecimal text to floating point in place of the C
+ * library's, which builds big numbers in allocated memory for every
+ * conversion: decimal text whose value is a normal number by fast_float
+ * (outside/stdc/strtod_fast.cpp), everything else by musl's conversion
  * (cmake/musl-parts.cmake, there named __musl_strtod, __musl_strtof and
- * __musl_strtold) in place of the C library's, which builds big numbers in
- * allocated memory for every conversion. Its errno follows Linux's C
+ * __musl_strtold). Both round correctly. errno follows Linux's C
  * library: ERANGE for a result that overflowed (hexadecimal text included,
  * which musl lets through silently) and for one that is below the smallest
  * normal number and inexact (musl only for a result of zero). The library's
@@ -20,6 +22,9 @@
 double __musl_strtod(const char* restrict s, char** restrict end);
 float __musl_strtof(const char* restrict s, char** restrict end);
 long double __musl_strtold(const char* restrict s, char** restrict end);
+/* outside/stdc/strtod_fast.cpp: the common decimal case, by fast_float. */
+int __nstd_fast_strtod(const char* s, double* out, const char** end);
+int __nstd_fast_strtof(const char* s, float* out, const char** end);
 
 /* Whether the text (after spaces and a sign) names an infinity itself. */
 static int names_infinity(const char* s) {
@@ -44,14 +49,41 @@ static void check_range(const char* s, long double y, long double least) {
     }
 }
 
+/* Where a decimal number starts (after spaces and a sign), or null when the
+ * text is anything else; *negative tells the sign. */
+static const char* decimal_start(const char* s, int* negative) {
+    while (isspace((unsigned char)*s)) s++;
+    *negative = *s == '-';
+    if (*s == '+' || *s == '-') s++;
+    if (*s == '0' && (s[1] == 'x' || s[1] == 'X')) return NULL;
+    if ((*s >= '0' && *s <= '9') || (*s == '.' && s[1] >= '0' && s[1] <= '9')) return s;
+    return NULL;
+}
+
 double strtod(const char* restrict s, char** restrict end) {
-    double y = __musl_strtod(s, end);
+    int negative;
+    const char* p = decimal_start(s, &negative);
+    double y;
+    const char* after;
+    if (p && __nstd_fast_strtod(p, &y, &after)) {
+        if (end) *end = (char*)after;
+        return negative ? -y : y;
+    }
+    y = __musl_strtod(s, end);
     check_range(s, y, DBL_MIN);
     return y;
 }
 
 float strtof(const char* restrict s, char** restrict end) {
-    float y = __musl_strtof(s, end);
+    int negative;
+    const char* p = decimal_start(s, &negative);
+    float y;
+    const char* after;
+    if (p && __nstd_fast_strtof(p, &y, &after)) {
+        if (end) *end = (char*)after;
+        return negative ? -y : y;
+    }
+    y = __musl_strtof(s, end);
     check_range(s, y, FLT_MIN);
     return y;
 }
