@@ -664,7 +664,7 @@ extern "C" WEAK void* realloc(void* p, size_t n) {
     // takes any kept large block that holds it.
     void* q = nullptr;
     if (n > have && n <= ((size_t)1 << 46)) {
-        size_t more = n + n / 8;
+        size_t more = (n + n / 8 + 15) & ~(size_t)15;  // a multiple of 16: aligned for any size
         LargeHeader* k = more > LARGE ? take_kept(page_round(more + HEADER), true) : nullptr;
         q = k ? (void*)(k + 1) : malloc(more);
     }
