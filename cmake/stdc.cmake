@@ -184,7 +184,7 @@ set(out ${STD_WORK}/members/strtod_fast.cpp.o)
 add_custom_command(OUTPUT ${out}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${FAST_FLOAT_INCLUDE}/fast_float ${FAST_FLOAT_COPY}/fast_float
   COMMAND ${LLVM_BIN}/clang++ --target=x86_64-unknown-elf -nostdinc -isystem ${STD_DIR}/include/c++/v1 ${STD_INCLUDES}
-          -isystem ${FAST_FLOAT_COPY} ${STD_OPTIONS} -std=c++17 -fno-exceptions -fno-rtti -D_GNU_SOURCE
+          -isystem ${FAST_FLOAT_COPY} ${STD_OPTIONS} ${KIT_SOURCE_MAP} -std=c++17 -fno-exceptions -fno-rtti -D_GNU_SOURCE
           -MD -MF ${out}.d -c ${CMAKE_SOURCE_DIR}/outside/stdc/strtod_fast.cpp -o ${out}
   DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/strtod_fast.cpp ${STD_HEADERS_STAMP} ${FAST_FLOAT_INCLUDE}/fast_float/fast_float.h
   DEPFILE ${out}.d VERBATIM)
@@ -211,6 +211,11 @@ add_custom_command(OUTPUT ${PRINTF_SOURCE}
   DEPENDS ${NEWLIB_TARBALL} ${PRINTF_PATCH}
   COMMENT "the C library's printf source"
   VERBATIM)
+# The changed source, in the kit's src/ where its debugging information names it.
+set(PRINTF_KIT_SOURCE ${KIT_DIR}/src/newlib-3.3.0/newlib/libc/stdio/vfprintf.c)
+add_custom_command(OUTPUT ${PRINTF_KIT_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PRINTF_SOURCE} ${PRINTF_KIT_SOURCE}
+  DEPENDS ${PRINTF_SOURCE} VERBATIM)
 foreach(pair "newlib_vfprintf;" "newlib_svfprintf;-DSTRING_ONLY")
   list(GET pair 0 name)
   list(GET pair 1 define)
@@ -219,7 +224,9 @@ foreach(pair "newlib_vfprintf;" "newlib_svfprintf;-DSTRING_ONLY")
     COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_WORK}/members
     COMMAND ${LLVM_BIN}/clang --target=x86_64-unknown-elf -nostdinc -isystem ${STD_DIR}/include/compiler
             -isystem ${STD_DIR}/include/newlib -O2 -g -ffunction-sections -fdata-sections -fno-stack-protector
-            -DMALLOC_PROVIDED -w ${define} -c ${PRINTF_SOURCE} -o ${out}
+            -DMALLOC_PROVIDED -w ${define} ${KIT_SOURCE_MAP}
+            -fdebug-prefix-map=${PRINTF_WORK}/newlib-salsa=${KIT_SOURCE_PREFIX}/newlib-3.3.0
+            -c ${PRINTF_SOURCE} -o ${out}
     DEPENDS ${PRINTF_SOURCE} ${STD_HEADERS_STAMP} VERBATIM)
   list(APPEND STD_MEMBERS ${out})
 endforeach()
@@ -234,6 +241,6 @@ add_custom_command(OUTPUT ${STD_ARCHIVE}
   DEPENDS ${STD_MEMBERS} ${NEWLIB_LIB}/libc.a ${NEWLIB_LIB}/libm.a ${LIBCXX_LIBS} ${CLANG_BUILTINS}
   COMMENT "standard environment libraries"
   VERBATIM)
-set(STD_FILES ${STD_HEADERS_STAMP} ${STD_ARCHIVE} ${STD_TOOLS} ${MUSL_KIT_SOURCES})
+set(STD_FILES ${STD_HEADERS_STAMP} ${STD_ARCHIVE} ${STD_TOOLS} ${MUSL_KIT_SOURCES} ${PRINTF_KIT_SOURCE})
 add_custom_target(stdc ALL DEPENDS ${STD_FILES})
 add_dependencies(stdc kit)
