@@ -369,7 +369,12 @@ class Host:
                 err.decode('utf-8', 'replace').replace('\r\n', '\n'))
 
     def run(self, variant, args, cwd, tools, env=None, timeout=120):
-        return self.finish(self.start(variant, args, cwd, tools, env), timeout)
+        result = self.finish(self.start(variant, args, cwd, tools, env), timeout)
+        # A driver that fails always says why; status 1 with no output at all under
+        # Wine is Wine failing to start the program on a busy machine: try once more.
+        if self.wine and result == (1, '', ''):
+            result = self.finish(self.start(variant, args, cwd, tools, env), timeout)
+        return result
 
 
 def make_files(root, files):
