@@ -392,8 +392,7 @@ class Bench:
         game = ["-iwad", "/freedoom1.wad", "-nogui", "-timedemo", "demo1"]
         ways = {"native": [native, *game[:1], os.path.join(root, "freedoom1.wad"), *game[2:], "-nowindow"],
                 "nothing": [run, "--root", root, image, *game, "-nowindow"],
-                "window": [run, "--root", root, "--events", os.path.join(ROOT, "tests", "doom", "hold.txt"), image,
-                           *game]}
+                "window": [run, "--root", root, image, *game]}
         cases = []
         for name, cmd in ways.items():
             cases += [(name + "1", [cmd + ["-stopat", "1"]]), (name + "N", [cmd + ["-stopat", str(self.DOOM_TICS)]])]

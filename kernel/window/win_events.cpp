@@ -3,8 +3,9 @@
 // processors with them, one at a time. Scripted input is played in step with
 // the program: a line is played once the messages of the one before have been
 // handled and the program has gone back to waiting in napi_Sleep. Without a
-// live display, once the script is played out every open window is closed as
-// if the user had closed it.
+// live display, once the script is played out and the program waits for
+// messages (it sleeps and no longer draws), every open window is closed as if
+// the user had closed it.
 #include "core/run.h"
 #include "host/file.h"
 #include "host/message.h"
@@ -41,6 +42,11 @@ using Lock = std::lock_guard<std::mutex>;
 // never does (a busy loop, a wait in another call), these wall-clock periods
 // stand in: no napi_Sleep begun for SLEEPLESS_MS and no window call for QUIET_MS.
 constexpr int64_t QUIET_MS = 100, SLEEPLESS_MS = 1000;
+// When a sleeping program waits for messages rather than resting between
+// frames (see waiting()): it has made no window call of its own for IDLE_MS,
+// and it has woken and gone back to sleep without one, or been in one sleep
+// for LONG_MS.
+constexpr int64_t IDLE_MS = 1000, LONG_MS = 2000;
 // An events file is at most 1 MiB; positions and menu entries at most 65535.
 constexpr size_t EVENTS_MAX = 1 << 20;
 constexpr int64_t COORD_MAX = 65535;
@@ -50,6 +56,11 @@ std::condition_variable g_q_cv;
 std::deque<Input> g_queue;
 std::atomic<int64_t> g_last_call{0};  // when a window call last began or ended
 std::atomic<int> g_in_calls{0};       // window calls under way (a slow one is not quiet)
+// The window calls of the program's own threads (not its processors').
+std::atomic<uint64_t> g_own_calls{0};        // begun so far
+std::atomic<int64_t> g_last_own_call{0};     // when one last began or ended
+std::atomic<uint64_t> g_calls_at_sleep{0};   // g_own_calls when the latest napi_Sleep began
+std::atomic<bool> g_quiet_round{false};      // no window call of its own between its last two sleeps
 
 // The program's napi_Sleep calls (not those of a processor on the input thread).
 std::atomic<int> g_asleep{0};                      // threads inside one now
@@ -254,6 +265,26 @@ bool settled(const Mark& m) {
            now - m.at >= QUIET_MS;
 }
 
+// Headless, with no input left to play: the program waits for messages. It
+// has finished with the last input, and either sleeps without drawing (no
+// window call of its own for IDLE_MS, and it woke and slept again without
+// one, or has been in this sleep for LONG_MS: a program that rests between
+// frames draws after each rest) or, never sleeping, is quiet as settled() has it.
+bool waiting(const Mark& m) {
+    if (!settled(m)) return false;
+    int64_t now = now_ms();
+    if (g_asleep == 0) return true;
+    return now - g_last_own_call >= IDLE_MS && (g_quiet_round || now - g_last_sleep >= LONG_MS);
+}
+
+// The earliest moment waiting() can hold, from the program's last calls and
+// sleeps: until then the input thread has nothing to look at.
+int64_t earliest_wait() {
+    int64_t sleeper = g_last_own_call + IDLE_MS;
+    int64_t sleepless = std::max<int64_t>(g_last_call + QUIET_MS, g_last_sleep + SLEEPLESS_MS);
+    return std::min(sleeper, sleepless);
+}
+
 void input_thread() {
     // Threads started from a service inherit the trap's blocked SIGSYS; the
     // program's calls from a processor need it.
@@ -271,8 +302,12 @@ void input_thread() {
         bool have = false;
         {
             // Every 5 ms it looks whether the program has settled; through a
-            // "wait" line it sleeps until the line's end, woken by live input.
-            int64_t nap = std::max<int64_t>(5, wait_until - now_ms());
+            // "wait" line it sleeps until the line's end, and once the script
+            // is played out until the windows could be closed (or, live, for
+            // good), woken by live input.
+            int64_t now = now_ms(), until = wait_until;
+            if (until <= now && next == g_script.size()) until = display_on() ? now + 1000 : earliest_wait();
+            int64_t nap = std::max<int64_t>(5, until - now);
             std::unique_lock<std::mutex> lk(g_q_mu);
             g_q_cv.wait_for(lk, std::chrono::milliseconds(nap), [] { return !g_queue.empty(); });
             if (!g_queue.empty()) in = g_queue.front(), g_queue.pop_front(), have = true;
@@ -285,6 +320,7 @@ void input_thread() {
         if (now_ms() < wait_until || !settled(last)) continue;
         uint64_t target = newest_window();
         if (!target) continue;
+        if (next == g_script.size() && !display_on() && !waiting(last)) continue;
         if (next < g_script.size()) {
             const Event& e = g_script[next++];
             if (e.verb == "wait") wait_until = now_ms() + e.x;
@@ -355,6 +391,9 @@ void post_input(const Input& in) {
 void note_window_call(bool begin) {
     g_in_calls += begin ? 1 : -1;
     g_last_call = now_ms();
+    if (t_input_thread) return;
+    if (begin) g_own_calls++;
+    g_last_own_call = g_last_call.load();
 }
 
 void events_start() {
@@ -370,6 +409,8 @@ void sleep_begin(uint64_t ms) {
     int64_t now = now_ms();
     g_sleep_end = now + (int64_t)std::min<uint64_t>(ms, (uint64_t)1 << 40);
     g_last_sleep = now;
+    uint64_t calls = g_own_calls;
+    g_quiet_round = calls == g_calls_at_sleep.exchange(calls);
     g_asleep++;
     g_sleeps++;
     g_q_cv.notify_one();

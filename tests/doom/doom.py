@@ -24,9 +24,6 @@ from screenshot import read_png  # noqa: E402
 
 FRAME_TIC = 300
 GAME = ['-iwad', '/freedoom1.wad', '-nogui']
-# Headless, a window whose program sleeps is closed once no input is left to
-# play: the game sleeps between some frames, so the timed runs hold it open.
-HOLD = ['--events', os.path.join(os.path.dirname(os.path.abspath(__file__)), 'hold.txt')]
 
 
 def run(cmd, cwd, timeout=300):
@@ -49,7 +46,7 @@ def read_ppm(path):
 
 
 def timedemo(a, d):
-    r = run([a.run, '--root', d, *HOLD, a.image, *GAME, '-timedemo', 'demo1'], d)
+    r = run([a.run, '--root', d, a.image, *GAME, '-timedemo', 'demo1'], d)
     m = re.search(r'timed (\d+) gametics in (\d+) realtics', r[2])
     if r[0] != 255 or not m or int(m.group(1)) < 1000:
         return fail('the timed demo did not run to its end', r)
@@ -62,7 +59,7 @@ def frame(a, d):
              '-timedemo', 'demo1', '-stopat', str(FRAME_TIC), '-frameout', 'native.ppm'], d)
     if r[0] != 0 or f'stopped at tic {FRAME_TIC}' not in r[1]:
         return fail('native build', r)
-    r = run([a.run, '--root', d, *HOLD, '--screenshot', os.path.join(d, 'ours.png'), a.image, *GAME, '-timedemo', 'demo1',
+    r = run([a.run, '--root', d, '--screenshot', os.path.join(d, 'ours.png'), a.image, *GAME, '-timedemo', 'demo1',
              '-stopat', str(FRAME_TIC)], d)
     if r[0] != 0 or f'stopped at tic {FRAME_TIC}' not in r[1]:
         return fail('norvane-run', r)

@@ -10,6 +10,25 @@ guest_test(windows.draw draw.c GUI CHECK --out "ok\\n" RUN --root ${WIN_DIR})
 guest_test(windows.events events.c GUI EXPECT events.out RUN --events ${WIN_DIR}/events.txt)
 # Headless (the default) and without a script, the window is closed once the program waits.
 guest_test(windows.autoclose events.c GUI CHECK --out "create 400x300\\npaint\\nclose\\nmain done\\n")
+# Headless, a program that sleeps between the frames it draws keeps its window
+# however it sleeps (many short naps, or one long rest); a close still reaches
+# it in its naps (close.txt); one that sleeps long without drawing is taken as
+# waiting for messages and its window is closed.
+guest_image(img_windows_sleepers sleepers.c GUI)
+foreach(row "frames|drew 60 frames\\n|" "slow|drew 5 frames\\n|" "long|close\\nclosed during the sleep\\n|"
+            "frames|close\\nclosed before frame |--events;${WIN_DIR}/close.txt")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 mode)
+  list(GET row 1 out)
+  list(SUBLIST row 2 -1 run)
+  set(check --out "${out}")
+  set(name windows.sleepers_${mode})
+  if(run)
+    set(check --out-has "${out}")
+    set(name ${name}_closed)
+  endif()
+  add_test(NAME ${name} COMMAND python3 ${EXPECT} ${check} -- ${RUN} ${run} ${img_windows_sleepers_IMAGE} ${mode})
+endforeach()
 guest_test(windows.events_bad events.c GUI CHECK --exit 1 --err-has "bad-events.txt:2: bad event \"jump 3 4\""
   RUN --events ${WIN_DIR}/bad-events.txt)
 
