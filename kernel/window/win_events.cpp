@@ -413,7 +413,6 @@ void sleep_begin(uint64_t ms) {
     g_quiet_round = calls == g_calls_at_sleep.exchange(calls);
     g_asleep++;
     g_sleeps++;
-    g_q_cv.notify_one();
 }
 
 void sleep_end() {
