@@ -598,6 +598,14 @@ void close_json(int status) {
     uint64_t oom_seen = g_cg.mem_events.empty() ? 0 : keyed(g_cg.mem_events.c_str(), "oom_kill");
     const uint64_t cpu_cap_ns = g_caps.cpu * 1000000000ULL;
     const bool watch_mem = g_caps.mem && !g_cg.mem;
+    // The cgroup's OOM killer has ended a process of the run since it began.
+    auto oom_killed = [&] {
+        return !g_cg.mem_events.empty() && keyed(g_cg.mem_events.c_str(), "oom_kill") > oom_seen;
+    };
+    auto memory_used_up = [&] {
+        say("the run used up its memory (--mem %s); run ended", size_text(g_caps.mem).c_str());
+        cap_status = 128 + SIGKILL;
+    };
     auto begin_end = [&](int sig) {
         if (deadline) return;
         deadline = now_ns() + GRACE_NS;
@@ -627,12 +635,11 @@ void close_json(int status) {
                 over = run_memory() > g_caps.mem;
                 timeout = timeout < 0 ? 100 : std::min(timeout, 100);
             } else {
-                over = !g_cg.mem_events.empty() && keyed(g_cg.mem_events.c_str(), "oom_kill") > oom_seen;
+                over = oom_killed();
                 timeout = timeout < 0 ? 500 : std::min(timeout, 500);
             }
             if (over) {
-                say("the run used up its memory (--mem %s); run ended", size_text(g_caps.mem).c_str());
-                cap_status = 128 + SIGKILL;
+                memory_used_up();
                 begin_end(SIGTERM);
             }
         }
@@ -672,6 +679,10 @@ void close_json(int status) {
         }
         if (g_first_ended) break;
     }
+    // The OOM killer may have chosen the first process itself, or the first
+    // process ended right after another one was chosen: its end is seen
+    // before the next look at the cap, which is taken here.
+    if (!deadline && g_caps.mem && !watch_mem && oom_killed()) memory_used_up();
     // The first process has ended: what is left of the run goes with it.
     kill_all();
     // What the run wrote before it ended (every writer gone: nothing waits).

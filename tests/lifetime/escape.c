@@ -9,13 +9,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include "../common/rawcall.h"
 
-typedef long (*callfn)(long nr, long a, long b, long c, long d, long e, long f);
-static callfn sys;
-
-/* Linux's calling sequence for a call in rax from the six arguments. */
-static const unsigned char STUB[] = {0x48, 0x89, 0xf8, 0x48, 0x89, 0xf7, 0x48, 0x89, 0xd6, 0x48, 0x89, 0xca,
-                                     0x4d, 0x89, 0xc2, 0x4d, 0x89, 0xc8, 0x4c, 0x8b, 0x4c, 0x24, 0x08, 0x0f, 0x05, 0xc3};
+static rawcall_fn sys;
 
 enum { NR_WRITE = 1, NR_OPENAT = 257, NR_NANOSLEEP = 35, NR_FORK = 57, NR_EXIT = 231, NR_SETSID = 112,
        NR_SIGACTION = 13, NR_FCHMODAT = 268, NR_CLOCK = 228, NR_GETDENTS = 217, NR_IOCTL = 16,
@@ -51,9 +47,7 @@ static long cpu_ms(void) {
 int main(int argc, char** argv) {
     const char* what = argc > 1 ? argv[1] : "";
     const char* arg = argc > 2 ? argv[2] : "";
-    unsigned char* page = (unsigned char*)enter_syscall(9, 0, 4096, 7, 0x22, (uint64_t)-1, 0);
-    memcpy(page, STUB, sizeof STUB);
-    sys = (callfn)page;
+    sys = rawcall_setup();
     if (!strcmp(what, "fd")) { /* an inherited folder descriptor 5: a file beside the root made mode 777 */
         say("fchmodat: %ld\n", sys(NR_FCHMODAT, 5, (long)arg, 0777, 0, 0, 0));
     } else if (!strcmp(what, "orphan")) { /* a raw double fork: a grandchild nobody of the run waits for */
@@ -89,6 +83,16 @@ int main(int argc, char** argv) {
         if (p) memset(p, 1, (size_t)mib << 20);
         say(p ? "touched %ld MiB\n" : "refused %ld MiB\n", mib);
         napi_Sleep(first ? 4000 : 2000); /* the first process last */
+    } else if (!strcmp(what, "hog")) { /* two children of 120 MiB, then the first process past them (arg MiB) */
+        long mib = atoi(arg);
+        for (int k = 0; k < 2 && mib; k++)
+            if (napi_Fork() == 0) mib = 0;
+        napi_Sleep(mib ? 500 : 0); /* the children's pages first: the first process is the largest */
+        if (!mib) mib = 120;
+        char* p = (char*)napi_MapMemory(0, (uint64_t)mib << 20, 0);
+        if (p) memset(p, 1, (size_t)mib << 20);
+        say(p ? "touched %ld MiB\n" : "refused %ld MiB\n", mib);
+        napi_Sleep(3000);
     } else if (!strcmp(what, "fsize")) { /* a write far out, and a large allocation */
         int fd = open("big.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         say("write at 1 TiB: %ld\n", sys(NR_PWRITE, fd, (long)"x", 1, 1L << 40, 0, 0));

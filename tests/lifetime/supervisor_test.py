@@ -150,17 +150,20 @@ def case_cpu_chain(s):
 
 
 def case_memory(s):
-    """Four processes of 200 MiB each under --mem 512M: the whole run is
-    capped (each alone is within it)."""
-    for confined in (True, False):
-        status, out, err = s.run(['memory', '200'], confined, opts=['--mem', '512M'], timeout=90)
-        left = s.left_after()
-        if confined:
-            check('memory: the run capped', status == 137 and not left and
-                  err.count('used up its memory (--mem 512M)') == 1, '%d %r %r' % (status, out, err))
-        else:
-            check('memory: --unconfined caps each process only', out.count('touched 200 MiB') == 4,
-                  '%d %r %r' % (status, out, err))
+    """--mem 512M over the whole run: four processes of 200 MiB each, or two
+    of 120 MiB and the first process of 400 MiB, the largest, so that the OOM
+    killer takes the first process itself (each alone within the cap): one
+    message either way, never a bare SIGKILL."""
+    for mode, mib, unconfined_line, n in (('memory', '200', 'touched 200 MiB', 4), ('hog', '400', 'touched', 3)):
+        for confined in (True, False):
+            status, out, err = s.run([mode, mib], confined, opts=['--mem', '512M'], timeout=90)
+            left = s.left_after()
+            if confined:
+                check('memory %s: the run capped' % mode, status == 137 and not left and
+                      err.count('used up its memory (--mem 512M)') == 1, '%d %r %r' % (status, out, err))
+            else:
+                check('memory %s: --unconfined caps each process only' % mode, out.count(unconfined_line) == n,
+                      '%d %r %r' % (status, out, err))
 
 
 def case_file_size(s):
