@@ -220,8 +220,8 @@ bool adopt_tmp() {
     if (!h) return false;
     std::string given = h;
     unsetenv("NORVANE_RUN_TMP");
-    int fd, pfd, at = 0;
-    if (sscanf(given.c_str(), "%d,%d,%n", &fd, &pfd, &at) != 2 || !at) return false;
+    int fd, pfd, owns, at = 0;
+    if (sscanf(given.c_str(), "%d,%d,%d,%n", &fd, &pfd, &owns, &at) != 3 || !at) return false;
     std::string path = given.substr((size_t)at), parent = path.substr(0, path.rfind('/'));
     auto names = [](int d, const std::string& want) {
         char link[64], host[PATH_MAX];
@@ -236,16 +236,27 @@ bool adopt_tmp() {
     g_tmp_parent = pfd;
     g_tmp_path = path;
     g_tmp_parent_path = parent;
-    g_tmp_owner = getpid();
+    g_tmp_owner = owns ? getpid() : 0;
     return true;
 }
 }  // namespace
 
-std::string root_tmp_handover() {
-    if (g_tmp < 0 || getpid() != g_tmp_owner) return "";
+std::string root_tmp_entry() {
+    if (g_tmp < 0) return "";
+    return "NORVANE_RUN_TMP=" + std::to_string(g_tmp) + "," + std::to_string(g_tmp_parent) + "," +
+           (getpid() == g_tmp_owner ? "1," : "0,") + g_tmp_path;
+}
+
+void root_tmp_pass() {
+    if (g_tmp < 0) return;
     fcntl(g_tmp, F_SETFD, 0);
     fcntl(g_tmp_parent, F_SETFD, 0);
-    return "NORVANE_RUN_TMP=" + std::to_string(g_tmp) + "," + std::to_string(g_tmp_parent) + "," + g_tmp_path;
+}
+
+std::string root_tmp_handover() {
+    std::string entry = root_tmp_entry();
+    root_tmp_pass();
+    return entry;
 }
 
 void root_tmp_keep() {

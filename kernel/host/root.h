@@ -31,9 +31,15 @@ void root_tmp_take();
 void root_tmp_remove();
 // Before this process execs norvane-run again for the program's next image:
 // the environment entry that hands the run's /tmp to it (its descriptors
-// then stay open across the exec), or "". root_tmp_keep undoes it when the
-// exec fails.
+// then stay open across the exec), or "". Every process of the run hands it
+// on; the next image removes it at its end only where this process would
+// have. root_tmp_keep undoes it when the exec fails.
 std::string root_tmp_handover();
+// The same in two steps, for a process started from this one: the entry
+// (made before the fork), and in the started process before its exec, its
+// descriptors left open (async-signal-safe).
+std::string root_tmp_entry();
+void root_tmp_pass();
 void root_tmp_keep();
 // Opens the root folder again by its path (after the mounts of the confinement).
 void root_reopen();

@@ -298,6 +298,8 @@ int64_t start_image(const char* path, const char* const* guest_argv) {
     }
     if (argv.empty()) argv.push_back(path);
     std::vector<std::string> args = image_command(fd, env_fd, argv), host = host_environment();
+    std::string tmp = root_tmp_entry();  // the run's /tmp for the new process too
+    if (!tmp.empty()) host.push_back(tmp);
     std::vector<char*> ev = pointers(host);
     int result[2];
     if (pipe2(result, O_CLOEXEC) != 0) {
@@ -313,6 +315,7 @@ int64_t start_image(const char* path, const char* const* guest_argv) {
         own_screenshots(args);
         std::vector<char*> av = pointers(args);
         fcntl(fd, F_SETFD, 0);
+        root_tmp_pass();
         int e = -exec_unblocked("/proc/self/exe", av.data(), ev.data());
         (void)!write(result[1], &e, sizeof e);
         _exit(127);

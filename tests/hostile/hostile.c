@@ -12,6 +12,8 @@
  *   flood    prints 20000 numbered lines with standard input non-blocking
  *   unmap    tries to unmap, protect and move norvane-run's memory, and its own
  *   unknown  makes unknown calls (each number several times, then 300 more)
+ *   tmp      writes /tmp/shared.txt, then reads it from an image started
+ *            (napi_RunArgs) and from one a forked process execs (tmpread)
  *   hello    prints "hello" and ends; quit ends at once */
 #include <termcalls.h>
 #include <nposix/fcntl.h>
@@ -171,6 +173,27 @@ static int unknown(void) {
     return 0;
 }
 
+/* The run's /tmp is one for all its processes and images. */
+static int shared_tmp(void) {
+    static char text[] = "shared\n";
+    napi_CreateFile("/tmp/shared.txt");
+    napi_WriteFile("/tmp/shared.txt", text, sizeof text - 1, 0);
+    WSTR argv[] = {"img", "tmpread", 0};
+    uint64_t pid = napi_RunArgs(SELF, argv);
+    if (__nerr(pid) || !gone(pid)) return napi_Printf("start %d\n", (int)pid), 1;
+    pid = napi_Fork();
+    if (pid == 0) return napi_Printf("exec %d\n", (int)napi_Execve(SELF, argv, 0)), 1;
+    if (__nerr(pid) || !gone(pid)) return napi_Printf("fork %d\n", (int)pid), 1;
+    return 0;
+}
+
+static int tmp_read(void) {
+    char got[64] = {0};
+    uint64_t n = napi_ReadFile("/tmp/shared.txt", got, sizeof got - 1, 0);
+    napi_Printf("read %d %s", (int)n, __nerr(n) ? "\n" : got);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const char* m = argc > 1 ? argv[1] : "";
     if (!strcmp(m, "collect")) return collect();
@@ -182,6 +205,8 @@ int main(int argc, char** argv) {
     if (!strcmp(m, "flood")) return flood();
     if (!strcmp(m, "unmap")) return unmap();
     if (!strcmp(m, "unknown")) return unknown();
+    if (!strcmp(m, "tmp")) return shared_tmp();
+    if (!strcmp(m, "tmpread")) return tmp_read();
     if (!strcmp(m, "hello")) return napi_Printf("hello\n"), 0;
     if (!strcmp(m, "quit")) return 0;
     return 9;

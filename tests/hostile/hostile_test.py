@@ -181,8 +181,21 @@ def case_unknown_calls():
     check('unknown: runs on', r.stdout == b'unknown done\n' and r.returncode == 0, repr(r.stdout))
 
 
+def case_shared_tmp():
+    """An image started by napi_RunArgs, and one a forked process execs, find
+    the run's /tmp as the first image left it, without a word on standard
+    error; the run's /tmp is gone afterwards."""
+    with tempfile.TemporaryDirectory() as tmp:
+        r = run('tmp', env=dict(os.environ, TMPDIR=tmp))
+        runs = os.path.join(tmp, 'norvane-run-%d' % os.getuid())
+        left = os.listdir(runs) if os.path.isdir(runs) else []
+    check('shared tmp: one /tmp', r.stdout == b'read 7 shared\n' * 2 and r.stderr == b'' and r.returncode == 0,
+          '%d %r %r' % (r.returncode, r.stdout, r.stderr[-300:]))
+    check('shared tmp: removed', not left, str(left))
+
+
 CASES = [case_collect, case_memory, case_args, case_shared_input, case_whole_write, case_files_cap,
-         case_slow_terminal, case_own_memory, case_bogus_symbols, case_unknown_calls]
+         case_slow_terminal, case_own_memory, case_bogus_symbols, case_unknown_calls, case_shared_tmp]
 only = sys.argv[3:]
 for case in CASES:
     if not only or case.__name__[5:] in only:

@@ -85,14 +85,14 @@ int main(int argc, char** argv) {
         napi_Sleep(first ? 4000 : 2000); /* the first process last */
     } else if (!strcmp(what, "hog")) { /* two children of 120 MiB, then the first process past them (arg MiB) */
         long mib = atoi(arg);
-        for (int k = 0; k < 2 && mib; k++)
-            if (napi_Fork() == 0) mib = 0;
-        napi_Sleep(mib ? 500 : 0); /* the children's pages first: the first process is the largest */
-        if (!mib) mib = 120;
+        int first = 1;
+        for (int k = 0; k < 2 && first; k++)
+            if (napi_Fork() == 0) first = 0, mib = 120;
+        napi_Sleep(first ? 500 : 0); /* the children's pages first: the first process is the largest */
         char* p = (char*)napi_MapMemory(0, (uint64_t)mib << 20, 0);
         if (p) memset(p, 1, (size_t)mib << 20);
         say(p ? "touched %ld MiB\n" : "refused %ld MiB\n", mib);
-        napi_Sleep(3000);
+        napi_Sleep(first ? 3000 : 20000); /* however slow the first is, the children are still there */
     } else if (!strcmp(what, "fsize")) { /* a write far out, and a large allocation */
         int fd = open("big.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         say("write at 1 TiB: %ld\n", sys(NR_PWRITE, fd, (long)"x", 1, 1L << 40, 0, 0));
