@@ -134,7 +134,10 @@ void end_children(bool wait) {
     if (!has_children()) return;
     pid_t kids[256];
     int n = children(kids, 256);
-    for (int i = 0; i < n; i++) kill(kids[i], SIGTERM);
+    for (int i = 0; i < n; i++) {
+        kill(kids[i], SIGTERM);
+        kill(kids[i], SIGCONT);  // a stopped process writes out its output and ends too
+    }
     if (!wait) return;
     for (int round = 0; round < 200; round++) {  // up to 2 s
         bool left = false;

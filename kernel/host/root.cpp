@@ -6,12 +6,14 @@
 // removed at the run's end; paths below it resolve inside it the same way),
 // and the devices /dev/null, zero, full, random, urandom and tty (the host's).
 #include "host/root.h"
+#include "host/folder.h"
 #include "host/message.h"
 #include "core/guestmem.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -265,6 +267,51 @@ void root_tmp_keep() {
     fcntl(g_tmp_parent, F_SETFD, FD_CLOEXEC);
 }
 
+namespace {
+// Removes what the folder dirfd holds, depth first; stops at nothing.
+void empty_folder(int dirfd) {
+    int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return;
+    }
+    while (struct dirent* e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+        if (unlinkat(fd, e->d_name, 0) == 0) continue;
+        int sub = openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        empty_folder(sub);
+        close(sub);
+        unlinkat(fd, e->d_name, AT_REMOVEDIR);
+    }
+    closedir(d);
+}
+
+// Removes the folders of earlier runs in parent (the runs' folder of this
+// user) that no process holds any more: their norvane-run was killed
+// outright. Every process of a run holds its folder's shared lock.
+void sweep_tmp(int parent) {
+    int list = openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list < 0) return;
+    std::vector<std::string> runs;
+    each_entry(list, [&](const char* name) {
+        if (!strncmp(name, "run.", 4)) runs.push_back(name);
+    });
+    close(list);
+    for (const std::string& name : runs) {
+        int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            empty_folder(fd);
+            unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+        }
+        close(fd);
+    }
+}
+}  // namespace
+
 // The runs' folders of one user lie in one folder of the user's own
 // ($TMPDIR/norvane-run-<uid>, mode 0700), held open from before the
 // confinement: a run removes its folder through it at its end, where the
@@ -293,20 +340,33 @@ bool root_tmp_init() {
         if (pfd >= 0) close(pfd);
         return false;
     }
-    std::string made = std::string(parent) + "/run." + std::to_string(getpid()) + ".XXXXXX";
-    char* path = &made[0];
-    if (!mkdtemp(path)) {
-        say("cannot make the run's temporary folder in %s: %s", parent, strerror(errno));
-        close(pfd);
-        return false;
+    sweep_tmp(pfd);
+    std::string made;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 10; tries++) {
+        made = std::string(parent) + "/run." + std::to_string(getpid()) + ".XXXXXX";
+        if (!mkdtemp(&made[0])) {
+            say("cannot make the run's temporary folder in %s: %s", parent, strerror(errno));
+            close(pfd);
+            return false;
+        }
+        fd = open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            say("cannot open the run's temporary folder %s: %s", made.c_str(), strerror(errno));
+            rmdir(made.c_str());
+            close(pfd);
+            return false;
+        }
+        // Held as long as a process of the run is: another run's sweep leaves
+        // it alone. One that took it between mkdtemp and here removed it.
+        if (flock(fd, LOCK_SH) != 0 || fstat(fd, &st) != 0 || st.st_nlink == 0) close(fd), fd = -1;
     }
-    int fd = open(path, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        say("cannot open the run's temporary folder %s: %s", path, strerror(errno));
-        rmdir(path);
+        say("cannot hold the run's temporary folder in %s", parent);
         close(pfd);
         return false;
     }
+    const char* path = made.c_str();
     g_tmp = fcntl(fd, F_DUPFD_CLOEXEC, 100);
     if (g_tmp < 0) g_tmp = fd;
     else close(fd);
@@ -326,28 +386,6 @@ void root_tmp_take() {
     if (g_tmp >= 0) g_tmp_owner = getpid();
 }
 
-namespace {
-// Removes what the folder dirfd holds, depth first; stops at nothing.
-void empty_folder(int dirfd) {
-    int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* d = fdopendir(fd);
-    if (!d) {
-        close(fd);
-        return;
-    }
-    while (struct dirent* e = readdir(d)) {
-        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
-        if (unlinkat(fd, e->d_name, 0) == 0) continue;
-        int sub = openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub < 0) continue;
-        empty_folder(sub);
-        close(sub);
-        unlinkat(fd, e->d_name, AT_REMOVEDIR);
-    }
-    closedir(d);
-}
-}  // namespace
 
 void root_tmp_remove() {
     if (g_tmp < 0 || getpid() != g_tmp_owner) return;

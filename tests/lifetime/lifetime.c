@@ -4,6 +4,7 @@
 #include <termcalls.h>
 #include <nposix/sys/ioctl.h>
 #include <nposix/sys/mman.h>
+#include "../common/rawcall.h"
 
 static int64_t out(const char* s) { return __nsys(SYS_OUTPUT, s); }
 
@@ -42,6 +43,17 @@ int main(int argc, char** argv) {
     char c = argc > 1 ? argv[1][0] : 0;
     if (c == 't') return ticker();
     if (c == 'f' || c == 'F') return fork_tree(3, c == 'F');
+    if (c == 'S') { /* a child prints a line and stops itself; main ends meanwhile */
+        if (napi_Fork() == 0) {
+            rawcall_fn sys = rawcall_setup();
+            napi_Output("from the stopped child\n");
+            sys(62 /* kill */, sys(39 /* getpid */, 0, 0, 0, 0, 0, 0), 19 /* SIGSTOP */, 0, 0, 0, 0);
+            return 0;
+        }
+        napi_Sleep(300);
+        napi_Output("main ends\n");
+        return 0;
+    }
     if (c == 'w') { /* writes until the output fails, then tells by its status */
         for (int i = 0; i < 100000; i++)
             if (out("a line of output that goes nowhere\n") < 0) return 7;

@@ -20,3 +20,6 @@ add_test(NAME lifetime.supervisor COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/supe
 add_test(NAME lifetime.supervisor_user COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.py --user
   --window ${img_flood_window_IMAGE} ${RUN} ${img_escape_IMAGE})
 set_tests_properties(lifetime.supervisor PROPERTIES SKIP_RETURN_CODE 77)
+# The soak's guest program (soak.py runs it by hand, for minutes: not a test of
+# the default run; see docs/bench.md).
+guest_image(img_soak soak.c)

@@ -192,6 +192,15 @@ def case_fork_tree():
     no_leftovers('tree killed')
 
 
+def case_stopped_child():
+    """A child that printed a line and stopped itself when main ends: the line
+    is written out, the child ends with the run."""
+    r = subprocess.run(run_args('S'), capture_output=True, timeout=30)
+    check('stopped child: its line kept', r.returncode == 0 and
+          sorted(r.stdout.splitlines()) == [b'from the stopped child', b'main ends'], '%d %r' % (r.returncode, r.stdout))
+    no_leftovers('stopped child')
+
+
 def case_start_host_gone():
     """The console start's shell fails (scripted): the waiting process does not poll forever."""
     start = time.monotonic()
@@ -291,7 +300,7 @@ def case_terminal():
         no_leftovers('terminal ' + name)
 
 
-for case in [case_output_on_term, case_ignored_hangup, case_term_mid_write, case_output_prompt, case_output_busy, case_write_errors, case_waits, case_order, case_fork_tree,
+for case in [case_output_on_term, case_ignored_hangup, case_term_mid_write, case_output_prompt, case_output_busy, case_write_errors, case_waits, case_order, case_fork_tree, case_stopped_child,
              case_start_host_gone, case_input_then_byte, case_input_next_reader, case_service_overflow, case_unmap_start_stack, case_terminal]:
     case()
 print('FAILED: ' + ', '.join(failures) if failures else 'ok')

@@ -297,6 +297,29 @@ def case_killed(s):
             check('killed %s: nothing left' % who, made and not left and tmp_gone, '%s %s %s' % (made, left, tmp_left))
         else:
             check('killed %s --unconfined: its /tmp left' % who, tmp_left, '%s %s' % (left, tmp_left))
+    # What a run killed outright left is removed by the next run, while the
+    # /tmp of a run still going stays.
+    shutil.rmtree(tmp, ignore_errors=True)
+    os.mkdir(tmp)
+    os.chown(tmp, s.owner, s.owner)
+    env = dict(os.environ, TMPDIR=tmp)
+    killed = subprocess.Popen(s.cmd(['sleep']), cwd=s.top, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    time.sleep(0.7)
+    killed.kill()
+    killed.wait(5)
+    s.left_after()
+    stale = os.listdir(runs)
+    going = subprocess.Popen(s.cmd(['sleep']), cwd=s.top, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    time.sleep(0.7)
+    live = [e for e in os.listdir(runs) if e not in stale]
+    s.run(['proc'], env=env)
+    after = os.listdir(runs)
+    going.kill()
+    going.wait(5)
+    s.left_after()
+    check('killed norvane-run: the next run removes its /tmp, not that of a run going',
+          len(stale) == 1 and len(live) == 1 and stale[0] not in after and live[0] in after,
+          'stale %s, live %s, after %s' % (stale, live, after))
 
 
 def case_json_trace(s):
