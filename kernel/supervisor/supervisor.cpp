@@ -266,12 +266,16 @@ struct Cgroup {
 Cgroup g_cg;
 
 // Removes the empty folders of earlier runs beside ours (a run whose
-// supervisor was killed leaves its own).
+// supervisor was killed leaves its own). A folder whose supervisor is still
+// there stays: its first process may not have joined it yet.
 void sweep(const std::string& parent) {
     int folder = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
     each_entry(folder, [&](const char* name) {
-        if (!strncmp(name, "norvane-run.", 12)) unlinkat(folder, name, AT_REMOVEDIR);
+        if (strncmp(name, "norvane-run.", 12)) return;
+        long pid = strtol(name + 12, nullptr, 10);
+        if (pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM)) return;
+        unlinkat(folder, name, AT_REMOVEDIR);
     });
     close(folder);
 }
@@ -602,6 +606,10 @@ void close_json(int status) {
     auto oom_killed = [&] {
         return !g_cg.mem_events.empty() && keyed(g_cg.mem_events.c_str(), "oom_kill") > oom_seen;
     };
+    auto cpu_used_up = [&] {
+        say("the run used up its processor time (--cpu %lu); run ended", (unsigned long)g_caps.cpu);
+        cap_status = 128 + SIGXCPU;
+    };
     auto memory_used_up = [&] {
         say("the run used up its memory (--mem %s); run ended", size_text(g_caps.mem).c_str());
         cap_status = 128 + SIGKILL;
@@ -622,8 +630,7 @@ void close_json(int status) {
         if (!deadline && cpu_cap_ns) {
             used = run_cpu_ns();
             if (used >= cpu_cap_ns) {
-                say("the run used up its processor time (--cpu %lu); run ended", (unsigned long)g_caps.cpu);
-                cap_status = 128 + SIGXCPU;
+                cpu_used_up();
                 begin_end(SIGTERM);
             } else {
                 timeout = (int)std::clamp<uint64_t>((cpu_cap_ns - used) / 2000000, 20, 1000);
@@ -683,6 +690,14 @@ void close_json(int status) {
     // process ended right after another one was chosen: its end is seen
     // before the next look at the cap, which is taken here.
     if (!deadline && g_caps.mem && !watch_mem && oom_killed()) memory_used_up();
+    // The same for processor time: the first process's own cap (a second
+    // above the run's) ended it before this process, held up, saw the run's.
+    // Its time counts from its collection too, where the cgroup's count is
+    // gone (another run's cleaning removed the group once it was empty).
+    int st = g_first_status;
+    bool xcpu = WIFSIGNALED(st) ? WTERMSIG(st) == SIGXCPU : WEXITSTATUS(st) == 128 + SIGXCPU;
+    if (!deadline && !cap_status && cpu_cap_ns && xcpu && std::max(run_cpu_ns(), g_reaped_cpu_ns) >= cpu_cap_ns)
+        cpu_used_up();
     // The first process has ended: what is left of the run goes with it.
     kill_all();
     // What the run wrote before it ended (every writer gone: nothing waits).
@@ -696,7 +711,6 @@ void close_json(int status) {
         if (poll(&p, 1, 0) <= 0) break;
         take_screenshot();
     }
-    int st = g_first_status;
     if (cap_status) finish(cap_status, 0);
     if (ending) finish(0, ending);
     if (WIFEXITED(st)) finish(WEXITSTATUS(st), 0);

@@ -236,6 +236,25 @@ def case_cpu_output(s):
         s.left_after()
 
 
+def case_cpu_held_up(s):
+    """norvane-run held up (stopped) while the run's busy first process
+    reaches its own processor-time cap: one message naming the cap still."""
+    for confined in (True, False):
+        with tempfile.TemporaryFile() as err:
+            p = subprocess.Popen(s.cmd(['cpuout'], confined, ['--cpu', '1']), cwd=s.top, stdout=subprocess.DEVNULL,
+                                 stderr=err)
+            time.sleep(0.3)
+            p.send_signal(signal.SIGSTOP)
+            time.sleep(4)  # the first process's own cap (2 s) ends it meanwhile
+            p.send_signal(signal.SIGCONT)
+            status = p.wait(30)
+            err.seek(0)
+            text = err.read().decode('latin-1')
+        s.left_after()
+        check('cpu held up: one message%s' % ('' if confined else ' (--unconfined)'),
+              status == 152 and text.count('used up its processor time') == 1, '%d %r' % (status, text))
+
+
 def case_blocked_output(s):
     """SIGTERM while the output of a console or a window program waits on a
     pipe nobody reads: the run ends in bounded time, nothing left."""
@@ -322,6 +341,32 @@ def case_killed(s):
           'stale %s, live %s, after %s' % (stale, live, after))
 
 
+def case_cgroup_sweep(s):
+    """A run removes the empty cgroups of runs whose norvane-run is gone, not
+    that of a run whose norvane-run is there (its first process may not have
+    joined it yet). As root, where the runs make cgroups (cpu accounting)."""
+    if s.drop or os.geteuid() != 0:
+        return
+    parent = None
+    for line in open('/proc/self/cgroup'):
+        _, ctls, path = line.rstrip('\n').split(':', 2)
+        if 'cpuacct' in ctls.split(','):
+            parent = '/sys/fs/cgroup/%s%s' % (ctls, path.rstrip('/'))
+    if not parent or not os.path.isdir(parent):
+        return
+    gone = subprocess.Popen(['true'])
+    gone.wait()
+    live_dir, gone_dir = ('%s/norvane-run.%d' % (parent, pid) for pid in (os.getpid(), gone.pid))
+    for d in (live_dir, gone_dir):
+        os.makedirs(d, exist_ok=True)
+    s.run(['proc'], opts=['--cpu', '5'])
+    kept, swept = os.path.isdir(live_dir), not os.path.isdir(gone_dir)
+    for d in (live_dir, gone_dir):
+        if os.path.isdir(d):
+            os.rmdir(d)
+    check('cgroup sweep: a gone run\'s removed, a live one\'s kept', kept and swept, 'kept %s swept %s' % (kept, swept))
+
+
 def case_json_trace(s):
     """A JSON trace is one valid document when the run is ended by a signal."""
     trace = s.path('trace.json')
@@ -387,8 +432,8 @@ def case_terminal(s):
 
 
 CASES = [case_inherited_folder, case_orphan, case_cpu_chain, case_memory, case_file_size, case_planted_link,
-         case_screenshot_folder, case_closed_output, case_cpu_output, case_blocked_output, case_killed,
-         case_json_trace, case_proc, case_terminal]
+         case_screenshot_folder, case_closed_output, case_cpu_output, case_cpu_held_up, case_blocked_output, case_killed,
+         case_cgroup_sweep, case_json_trace, case_proc, case_terminal]
 
 
 def main():
