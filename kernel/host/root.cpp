@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -291,7 +292,9 @@ void empty_folder(int dirfd) {
 
 // Removes the folders of earlier runs in parent (the runs' folder of this
 // user) that no process holds any more: their norvane-run was killed
-// outright. Every process of a run holds its folder's shared lock.
+// outright. Every process of a run holds its folder's shared lock; a folder
+// changed within the last minute stays too (a run of an older norvane-run,
+// which took no lock, may still be using it).
 void sweep_tmp(int parent) {
     int list = openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (list < 0) return;
@@ -303,7 +306,8 @@ void sweep_tmp(int parent) {
     for (const std::string& name : runs) {
         int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        struct stat st;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && st.st_mtime < time(nullptr) - 60) {
             empty_folder(fd);
             unlinkat(parent, name.c_str(), AT_REMOVEDIR);
         }

@@ -291,7 +291,11 @@ class Soak:
             while (n < self.a.runs) if self.a.runs else (time.monotonic() - t0 < self.a.minutes * 60):
                 self.one(n)
                 n += 1
-            # One more plain run: it sweeps what a killed norvane-run left.
+            # One more plain run: it sweeps what a killed norvane-run left
+            # (folders a minute old: made so).
+            runs = os.path.join(self.tmp, 'norvane-run-%d' % self.uid)
+            for e in os.listdir(runs) if os.path.isdir(runs) else []:
+                os.utime(os.path.join(runs, e), (time.time() - 120, time.time() - 120))
             _, cmd = self.prepare('sweep', ['--mem', '1G', '--cpu', '10'], ['hostile', 'setsid', 'r'])
             subprocess.run(cmd, cwd=self.top, capture_output=True, env=dict(os.environ, TMPDIR=self.tmp), timeout=60)
             for run, pid in self.later:

@@ -316,8 +316,9 @@ def case_killed(s):
             check('killed %s: nothing left' % who, made and not left and tmp_gone, '%s %s %s' % (made, left, tmp_left))
         else:
             check('killed %s --unconfined: its /tmp left' % who, tmp_left, '%s %s' % (left, tmp_left))
-    # What a run killed outright left is removed by the next run, while the
-    # /tmp of a run still going stays.
+    # What a run killed outright left is removed by the next run once a
+    # minute old (made so here), while the /tmp of a run still going stays
+    # however old.
     shutil.rmtree(tmp, ignore_errors=True)
     os.mkdir(tmp)
     os.chown(tmp, s.owner, s.owner)
@@ -331,6 +332,8 @@ def case_killed(s):
     going = subprocess.Popen(s.cmd(['sleep']), cwd=s.top, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     time.sleep(0.7)
     live = [e for e in os.listdir(runs) if e not in stale]
+    for e in os.listdir(runs):
+        os.utime(os.path.join(runs, e), (time.time() - 120, time.time() - 120))
     s.run(['proc'], env=env)
     after = os.listdir(runs)
     going.kill()
