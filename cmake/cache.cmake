@@ -6,9 +6,12 @@
 #   norvane_cache_prefix(<var> <name> FILES <file>... VALUES <text>...)
 #
 # sets <var> to the folder for those inputs and <var>_READY to TRUE when a
-# finished build is already there. A build installs into <var>_STAGE (a
-# folder of its own, so two builds of the same inputs never mix) and ends
-# with norvane_cache_commit_command(), which moves it into place at once.
+# finished build is already there. A build installs into <var>_STAGE and ends
+# with norvane_cache_commit_command(), which moves it into place at once. The
+# staging folder is named by the inputs and the build folder: a CMake re-run
+# in the middle of a build names the same folder, so the running build's
+# install step still finds it, and two build folders building the same inputs
+# at once never mix (the first to finish is kept, the other dropped).
 
 if(DEFINED ENV{NORVANE_CACHE})
   set(_cache_default $ENV{NORVANE_CACHE})
@@ -35,7 +38,8 @@ function(norvane_cache_prefix var name)
   string(SHA256 key "${text}")
   string(SUBSTRING ${key} 0 16 key)
   set(dir ${NORVANE_CACHE}/${name}-${key})
-  string(RANDOM LENGTH 8 tag)
+  string(SHA256 tag "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING ${tag} 0 8 tag)
   set(${var} ${dir} PARENT_SCOPE)
   set(${var}_STAGE ${dir}.part-${tag} PARENT_SCOPE)
   if(EXISTS ${dir}/.complete)

@@ -30,9 +30,12 @@ endif()
 
 # Headers the library is compiled against that the C library lacks or that
 # stand in for its own (POSIX calls, directory streams, clocks): the system
-# layer's, searched first, and the runtime's directory record they include.
+# layer's, searched first, and the runtime's records and values they include
+# (one definition for both environments).
 file(GLOB_RECURSE STD_OVERLAY_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/outside/stdc/include/*.h)
-list(APPEND STD_OVERLAY_HEADERS ${CMAKE_SOURCE_DIR}/user/napi/include/nposix/dirent_record.h)
+foreach(shared dirent_record.h poll_record.h iovec_record.h mman_flags.h ioctl_requests.h)
+  list(APPEND STD_OVERLAY_HEADERS ${CMAKE_SOURCE_DIR}/user/napi/include/nposix/${shared})
+endforeach()
 # The settings go into the cache key; the folders (which differ between work
 # trees) do not: the headers' contents and newlib's folder do.
 set(LIBCXX_PATCHES ${CMAKE_SOURCE_DIR}/outside/stdc/cxx/regex-classes.patch)

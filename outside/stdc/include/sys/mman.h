@@ -1,23 +1,11 @@
-/* Memory mapping (the system's values). */
+/* Memory mapping: the flags are the runtime's (nposix/mman_flags.h, on the
+ * kit's include path); syncing and advice values here. */
 #ifndef NORVANE_STDC_SYS_MMAN_H
 #define NORVANE_STDC_SYS_MMAN_H
 
 #include <sys/types.h>
+#include <nposix/mman_flags.h>
 
-#define PROT_NONE 0
-#define PROT_READ 1
-#define PROT_WRITE 2
-#define PROT_EXEC 4
-#define MAP_SHARED 0x01
-#define MAP_PRIVATE 0x02
-#define MAP_FIXED 0x10
-#define MAP_ANONYMOUS 0x20
-#define MAP_ANON MAP_ANONYMOUS
-#define MAP_NORESERVE 0x4000
-#define MAP_POPULATE 0x8000
-#define MAP_FAILED ((void*)-1)
-#define MREMAP_MAYMOVE 1
-#define MREMAP_FIXED 2
 #define MS_ASYNC 1
 #define MS_INVALIDATE 2
 #define MS_SYNC 4

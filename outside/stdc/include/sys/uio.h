@@ -1,13 +1,12 @@
-/* Vectored input and output. */
+/* Vectored input and output; the iovec record is the runtime's
+ * (nposix/iovec_record.h, on the kit's include path). */
 #ifndef NORVANE_STDC_SYS_UIO_H
 #define NORVANE_STDC_SYS_UIO_H
 
 #include <sys/types.h>
 
-struct iovec {
-    void* iov_base;
-    size_t iov_len;
-};
+#include <nposix/iovec_record.h>
+
 #define IOV_MAX 1024
 
 #ifdef __cplusplus

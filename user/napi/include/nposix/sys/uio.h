@@ -3,13 +3,10 @@
 #define NORVANE_NPOSIX_SYS_UIO_H
 
 #include <napi_types.h>
+#include <nposix/iovec_record.h>
 
 NAPI_EXTERN_C_BEGIN
 
-struct iovec {
-    void* iov_base;
-    size_t iov_len;
-};
 NAPI_LAYOUT(sizeof(struct iovec) == 16, "iovec is 16 bytes");
 NAPI_LAYOUT(offsetof(struct iovec, iov_len) == 8, "iov_len at 8");
 
