@@ -1,4 +1,4 @@
-// The allocator. Small blocks (up to 64 KiB) have no header: they are carved
+// The allocator. Small blocks (up to 4 KiB) have no header: they are carved
 // from spans of one size class each, and the class is recorded once per page
 // of a span in a table at the start of the region that holds the spans.
 // A class's first spans are small and later ones grow, so that a class used
@@ -7,18 +7,24 @@
 // step each and leave a partly used span in every class; they are cut one
 // after the other from shared medium spans instead, rounded to 8 bytes,
 // behind a 4-byte header that holds the block's size.
+// Blocks above 4 KiB up to 64 KiB (strings being built, buffers) are runs of
+// whole pages: a freed run joins the free runs beside it, and any
+// later request of its size or less takes it, whatever size it had before,
+// so that memory freed by one size is not held for that size alone.
 // A region is one large private mapping (1 GiB of address space, no memory
 // until touched); its pages are faulted in in bulk as spans are needed, and
 // never given back. Freed small blocks wait on per-class lists for reuse. Large
 // blocks are mapped one by one behind a 16-byte header; a freed one is kept
 // for the next large request it fits (a few, up to LARGE_KEPT bytes in all),
 // so that a buffer allocated and freed in a loop is mapped and faulted in
-// once, and the oldest kept are unmapped to make room. A block
-// is aligned for any object that fits in it: spans start on a page and hold
-// blocks of one size, so a block of a multiple of 16 bytes is 16-byte aligned,
-// one of 8, 24, 40... bytes 8-byte aligned and one of 4 bytes or less 4-byte
-// aligned; medium blocks are placed to give the same alignment. No lock is taken until a
-// second thread may run the program's code (__nrt_threads).
+// once, and the oldest kept are unmapped to make room; beyond KEPT_RESIDENT
+// bytes, the older kept blocks give their pages back and keep only their
+// addresses. A block is aligned for any object that fits in it: spans and
+// runs start on a page and a span holds blocks of one size, so a block of a
+// multiple of 16 bytes is 16-byte aligned, one of 8, 24, 40... bytes 8-byte
+// aligned and one of 4 bytes or less 4-byte aligned; medium blocks are placed
+// to give the same alignment. No lock is taken until a second thread may run
+// the program's code (__nrt_threads).
 #include <liballoc/alloc.h>
 #include <sysgate.h>
 
@@ -76,7 +82,11 @@ static_assert(sizeof(Region) == 48, "region record");
 // sixteen steps per doubling up to 64 KiB.
 constexpr int STEP8 = 1 + 32, FINE = STEP8 + 48, NCLASSES = FINE + 16 * 6;
 constexpr int MEDIUM = 254;  // the table's mark (MEDIUM + 1) for a page of a medium span
-static_assert(NCLASSES < MEDIUM, "the page table holds class + 1 in a byte");
+// Marks of page runs: a run's first page holds RUN_FIRST + its pages - 1, the
+// others RUN_REST; every page of a free run holds RUN_FREE.
+constexpr int RUN_PAGES_MAX = 16;
+constexpr uint8_t RUN_FIRST = 200, RUN_REST = RUN_FIRST + RUN_PAGES_MAX, RUN_FREE = RUN_REST + 1;
+static_assert(NCLASSES < RUN_FIRST && RUN_FREE < MEDIUM, "the page table holds class + 1 in a byte");
 
 constexpr size_t size_of_class(int c) {
     if (c == 0) return 4;
@@ -226,6 +236,14 @@ int small_class(void* p) {
             return (int)r->table[((uintptr_t)p - (uintptr_t)r->base) / PAGE] - 1;
     }
     return -1;
+}
+
+Region* region_of(void* p) {
+    for (int i = nregions - 1; i >= 0; i--) {
+        Region* r = &regions[i];
+        if ((uintptr_t)p - (uintptr_t)r->heap < (uintptr_t)(r->top - r->heap)) return r;
+    }
+    return nullptr;
 }
 
 // A never used block of class c from its current span, or null.
@@ -449,21 +467,135 @@ void* alloc_medium(size_t n, bool* fresh) {
     return p;
 }
 
+// Page runs. A free run holds its record in its first bytes and a pointer to
+// it in its last 8, so that the run after a freed one is found by the table
+// and the run before it by that pointer; free runs of 1 to 15 pages wait on a
+// list each, longer ones on the last list. A request takes the shortest
+// listed run that holds it and lists what is left; without one, fresh pages.
+constexpr size_t RUN_MIN = 4097;  // requests from here up to LARGE are runs
+struct FreeRun {
+    size_t pages;
+    FreeRun* next;
+    FreeRun* prev;
+};
+FreeRun* run_bins[RUN_PAGES_MAX + 1];  // [pages], the last for RUN_PAGES_MAX and more
+uint32_t run_binned;                   // bit i: run_bins[i] holds a run
+
+inline int run_bin(size_t pages) { return pages < RUN_PAGES_MAX ? (int)pages : RUN_PAGES_MAX; }
+inline size_t page_index(Region* r, void* p) { return ((uintptr_t)p - (uintptr_t)r->base) / PAGE; }
+
+void run_unlink(FreeRun* f) {
+    int b = run_bin(f->pages);
+    if (f->prev) f->prev->next = f->next;
+    else run_bins[b] = f->next;
+    if (f->next) f->next->prev = f->prev;
+    if (!run_bins[b]) run_binned &= ~(1u << b);
+}
+
+// Lists pages at f as one free run and marks them so.
+void run_list(Region* r, FreeRun* f, size_t pages) {
+    int b = run_bin(pages);
+    f->pages = pages;
+    f->prev = nullptr;
+    f->next = run_bins[b];
+    if (f->next) f->next->prev = f;
+    run_bins[b] = f;
+    run_binned |= 1u << b;
+    *(FreeRun**)((char*)f + pages * PAGE - 8) = f;
+    __builtin_memset(r->table + page_index(r, f), RUN_FREE, pages);
+}
+
+void run_mark(Region* r, char* s, size_t pages) {
+    size_t first = page_index(r, s);
+    r->table[first] = (uint8_t)(RUN_FIRST + pages - 1);
+    __builtin_memset(r->table + first + 1, RUN_REST, pages - 1);
+}
+
+// *fresh tells whether the run's pages were never handed out (zero).
+void* alloc_run(size_t n, bool* fresh) {
+    size_t pages = page_round(n) / PAGE;
+    Guard g;
+    FreeRun* f = nullptr;
+    uint32_t bins = run_binned & ~((1u << pages) - 1);
+    if (bins) {
+        int b = __builtin_ctz(bins);
+        if (b < RUN_PAGES_MAX) {
+            f = run_bins[b];
+        } else {
+            for (FreeRun* k = run_bins[b]; k; k = k->next)
+                if (k->pages >= pages && (!f || k->pages < f->pages)) f = k;
+        }
+    }
+    if (f) {
+        Region* r = region_of(f);
+        run_unlink(f);
+        if (f->pages > pages) run_list(r, (FreeRun*)((char*)f + pages * PAGE), f->pages - pages);
+        run_mark(r, (char*)f, pages);
+        *fresh = false;
+        return f;
+    }
+    char* s = take_span(pages * PAGE, RUN_REST);
+    if (!s) return nullptr;
+    run_mark(&regions[nregions - 1], s, pages);
+    *fresh = true;
+    return s;
+}
+
+// Frees the run at p of the given pages, joined with the free runs on each side.
+void free_run(Region* r, char* p, size_t pages) {
+    char* next = p + pages * PAGE;
+    if (next < r->top && r->table[page_index(r, next)] == RUN_FREE) {
+        FreeRun* f = (FreeRun*)next;
+        run_unlink(f);
+        pages += f->pages;
+    }
+    if (p > r->heap && r->table[page_index(r, p) - 1] == RUN_FREE) {
+        FreeRun* f = *(FreeRun**)(p - 8);
+        run_unlink(f);
+        pages += f->pages;
+        p = (char*)f;
+    }
+    run_list(r, (FreeRun*)p, pages);
+}
+
+inline bool is_run(int c) { return c >= RUN_FIRST - 1 && c < RUN_REST - 1; }
+inline size_t run_pages(int c) { return (size_t)(c - (RUN_FIRST - 1) + 1); }
+
 // Freed large blocks kept for reuse, oldest first: at most KEPT_SLOTS of
 // them and LARGE_KEPT bytes in all. A request takes the smallest that holds
 // it, when that one is at most half as large again (a big block is not tied
 // up by a small request); a block that grows takes any that holds it (it
 // will likely grow on into the room).
+// The newest kept block keeps its pages whatever its size; older ones keep
+// theirs while all the kept pages stay within KEPT_RESIDENT bytes, and give
+// them back (a fresh mapping over all but the header's page) otherwise.
 constexpr int KEPT_SLOTS = 16;
 constexpr size_t LARGE_KEPT = 32 * 1024 * 1024;
+constexpr size_t KEPT_RESIDENT = 1024 * 1024;
 LargeHeader* kept[KEPT_SLOTS];
+bool kept_resident[KEPT_SLOTS];
 int nkept;
-size_t kept_bytes;
+size_t kept_bytes, resident_bytes;
 
 void drop_kept(int i) {
     kept_bytes -= kept[i]->size;
-    for (; i + 1 < nkept; i++) kept[i] = kept[i + 1];
+    if (kept_resident[i]) resident_bytes -= kept[i]->size;
+    for (; i + 1 < nkept; i++) kept[i] = kept[i + 1], kept_resident[i] = kept_resident[i + 1];
     nkept--;
+}
+
+// Gives back the pages of the oldest resident kept blocks but the newest
+// until the rest fit in KEPT_RESIDENT (a block whose pages cannot be
+// replaced stays resident).
+void trim_kept() {
+    for (int i = 0; i + 1 < nkept && resident_bytes > KEPT_RESIDENT; i++) {
+        if (!kept_resident[i]) continue;
+        LargeHeader* h = kept[i];
+        if (map((char*)h + PAGE, h->size - PAGE, PROT_RW, MAP_PRIVATE_ANON | MAP_FIXED)) {
+            kept_resident[i] = false;
+            resident_bytes -= h->size;
+        }
+    }
 }
 
 LargeHeader* take_kept(size_t total, bool growing) {
@@ -493,8 +625,11 @@ void keep_large(LargeHeader* h) {
                 out[nout++] = kept[0];
                 drop_kept(0);
             }
+            kept_resident[nkept] = true;
             kept[nkept++] = h;
             kept_bytes += h->size;
+            resident_bytes += h->size;
+            trim_kept();
         }
     }
     for (int i = 0; i < nout; i++) __nsys(SYS_MUNMAP, out[i], out[i]->size);
@@ -569,8 +704,12 @@ __attribute__((noinline)) void free_slow(void* p) {
         Guard g;
         int c = small_class(p);
         if (c == MEDIUM) return free_medium(p);
+        if (is_run(c)) {
+            if (((uintptr_t)p & (PAGE - 1)) == 0) free_run(region_of(p), (char*)p, run_pages(c));
+            return;
+        }
         if (c >= 0) {
-            push(c, p);
+            if (c < NCLASSES) push(c, p);
             return;
         }
     }
@@ -584,6 +723,7 @@ extern "C" WEAK void* malloc(size_t n) {
     bool fresh;
     if (n > LARGE) return alloc_large(n, &fresh);
     if (is_medium(n)) return alloc_medium(n, &fresh);
+    if (n >= RUN_MIN) return alloc_run(n, &fresh);
     return alloc_small(class_of(n), &fresh);
 }
 
@@ -606,6 +746,11 @@ extern "C" WEAK void* calloc(size_t count, size_t size) {
         if (p && !fresh) zero(p, med_header(p) - 4);
         return p;
     }
+    if (n >= RUN_MIN) {
+        void* p = alloc_run(n, &fresh);
+        if (p && !fresh) __builtin_memset(p, 0, n);
+        return p;
+    }
     int c = class_of(n);
     void* p = alloc_small(c, &fresh);
     if (p && !fresh) zero(p, class_size(c));
@@ -617,6 +762,7 @@ extern "C" WEAK size_t malloc_usable_size(void* p) {
     if (!p) return 0;
     int c = class_locked(p);
     if (c == MEDIUM) return med_header(p) - 4;
+    if (is_run(c)) return run_pages(c) * PAGE;
     if (c >= 0) return class_size(c);
     return header_of(p)->size - HEADER;
 }
@@ -633,6 +779,9 @@ extern "C" WEAK void* realloc(void* p, size_t n) {
         have = med_header(p) - 4;
         bool placed = !wants16(n) || !((uintptr_t)p & 15);  // aligned as a new block of n would be
         if (n <= have && n + 16 > have && placed) return p;
+    } else if (is_run(c)) {
+        have = run_pages(c) * PAGE;
+        if (n <= have && n >= RUN_MIN && n + PAGE > have) return p;
     } else if (c >= 0) {
         have = class_size(c);
         if (n <= have && (n > have / 2 || have <= 16)) return p;

@@ -25,6 +25,11 @@ guest_test(foundation.alloc_threads alloc_threads.c CHECK --out "ok\\n")
 # Large blocks kept after free and taken again (same address), calloc's zeros
 # on them, many sizes at once, realloc growth through them.
 guest_test(foundation.alloc_large alloc_large.c CHECK --out "ok\\n")
+# Blocks of 4 to 64 KiB: freed memory serves other sizes (a string grown
+# through many sizes stays within a few times its size), freed neighbours
+# join, calloc zeroes what it takes again, random sizes and orders keep
+# contents; large blocks freed in numbers come back whole.
+guest_test(foundation.alloc_runs alloc_runs.c CHECK --out "ok\\n")
 # operator new: 16-byte aligned for every size, whatever malloc gives.
 guest_test(foundation.alloc_new alloc_new.cpp CHECK --out "ok\\n")
 
