@@ -3,7 +3,7 @@
 # inputs finishing together keep one finished folder and never remove it
 # under the other.
 file(TOUCH ${STAGE}/.complete)
-file(LOCK ${DIR}.lock GUARD FILE TIMEOUT 600 RESULT_VARIABLE locked)
+file(LOCK ${DIR}.lock GUARD PROCESS TIMEOUT 600 RESULT_VARIABLE locked)
 if(NOT locked EQUAL 0)
   message(FATAL_ERROR "${DIR}.lock: ${locked}; remove the lock file if no build is running")
 endif()

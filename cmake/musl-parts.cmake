@@ -6,7 +6,13 @@
 # without the C library's allocated big numbers); and exp, exp2, log, log2
 # and pow in place of the C library's older ones (correctly rounded in nearly
 # all cases, and faster; their error paths are the C library's __math_*
-# functions, which set errno). Compiled against the standard environment's
+# functions, which set errno). log, log2 and pow are built twice, for any
+# x86-64 processor and with fused multiply-add (MUSL_FMA; clang does not
+# define __FP_FAST_FMA, the sources' switch, so it is given, and for this
+# target it calls fma() for __builtin_fma unless told that fma sets no errno;
+# their names
+# __<name>_baseline and __<name>_fma), and outside/stdc/mathpick.c defines
+# the names and calls the build the processor runs. Compiled against the standard environment's
 # headers with outside/stdc/musl/compat.h first; the objects join
 # libnorvane.a (MUSL_MEMBERS). Included from stdc.cmake.
 
@@ -54,6 +60,7 @@ set(MUSL_FLAGS ${STD_CFLAGS} -std=c99 -D_GNU_SOURCE -w -fno-builtin -ffp-contrac
   -iquote ${CMAKE_SOURCE_DIR}/outside/stdc/musl -I ${CMAKE_SOURCE_DIR}/outside/stdc/musl -iquote ${MUSL_DIR}/src/internal
   -iquote ${MUSL_DIR}/arch/x86_64 -iquote ${MUSL_DIR}/arch/generic
   -fdebug-prefix-map=${MUSL_DIR}=/norvane-kit/src/musl-1.2.3)
+set(MUSL_FMA log log2 pow)
 # The number scanner behind strtod (outside/stdc/strtod.c wraps it and gives
 # it the C library's other names): it reads its text through musl's own
 # stream record.
@@ -69,6 +76,24 @@ foreach(src ${MUSL_SOURCES})
     DEPENDS ${MUSL_STAMP} VERBATIM)
   list(APPEND MUSL_KIT_SOURCES ${copy})
 endforeach()
+# musl_object(<object> <source> [RENAME <name>=<new name>] <option>...): one
+# object of a musl source, one of its names changed afterwards (the library's
+# headers make some names macros, so the compiler cannot be told).
+function(musl_object obj src)
+  cmake_parse_arguments(M "" "RENAME" "" ${ARGN})
+  set(rename "")
+  if(M_RENAME)
+    set(rename COMMAND ${LLVM_BIN}/llvm-objcopy --redefine-sym=${M_RENAME} ${obj})
+  endif()
+  add_custom_command(OUTPUT ${obj}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_WORK}/musl-objects
+    COMMAND ${LLVM_BIN}/clang ${MUSL_FLAGS} ${M_UNPARSED_ARGUMENTS} -c ${MUSL_DIR}/src/${src} -o ${obj}
+    ${rename}
+    DEPENDS ${MUSL_STAMP} ${STD_HEADERS_STAMP} ${CMAKE_SOURCE_DIR}/outside/stdc/musl/compat.h
+      ${CMAKE_SOURCE_DIR}/outside/stdc/musl/locale_impl.h ${CMAKE_SOURCE_DIR}/outside/stdc/musl/features.h
+      ${CMAKE_SOURCE_DIR}/outside/stdc/musl/stdio_file.h
+    VERBATIM)
+endfunction()
 foreach(src ${MUSL_SOURCES})
   string(REPLACE "/" "_" name ${src})
   set(out ${STD_WORK}/musl-objects/${name}.o)
@@ -79,12 +104,15 @@ foreach(src ${MUSL_SOURCES})
   if(src STREQUAL "stdlib/strtod.c")  # wrapped by outside/stdc/strtod.c
     list(APPEND extra -Dstrtod=__musl_strtod -Dstrtof=__musl_strtof -Dstrtold=__musl_strtold)
   endif()
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${STD_WORK}/musl-objects
-    COMMAND ${LLVM_BIN}/clang ${MUSL_FLAGS} ${extra} -c ${MUSL_DIR}/src/${src} -o ${out}
-    DEPENDS ${MUSL_STAMP} ${STD_HEADERS_STAMP} ${CMAKE_SOURCE_DIR}/outside/stdc/musl/compat.h
-      ${CMAKE_SOURCE_DIR}/outside/stdc/musl/locale_impl.h ${CMAKE_SOURCE_DIR}/outside/stdc/musl/features.h
-      ${CMAKE_SOURCE_DIR}/outside/stdc/musl/stdio_file.h
-    VERBATIM)
-  list(APPEND MUSL_MEMBERS ${out})
+  get_filename_component(fn ${src} NAME_WE)
+  if(src MATCHES "^math/" AND fn IN_LIST MUSL_FMA)
+    set(fma_out ${STD_WORK}/musl-objects/${name}.fma.o)
+    musl_object(${out} ${src} RENAME ${fn}=__${fn}_baseline ${extra})
+    musl_object(${fma_out} ${src} RENAME ${fn}=__${fn}_fma ${extra} -mfma -D__FP_FAST_FMA=1
+      -fno-math-errno)
+    list(APPEND MUSL_MEMBERS ${out} ${fma_out})
+  else()
+    musl_object(${out} ${src} ${extra})
+    list(APPEND MUSL_MEMBERS ${out})
+  endif()
 endforeach()

@@ -568,19 +568,25 @@ inline size_t run_pages(int c) { return (size_t)(c - (RUN_FIRST - 1) + 1); }
 // will likely grow on into the room).
 // The newest kept block keeps its pages whatever its size; older ones keep
 // theirs while all the kept pages stay within KEPT_RESIDENT bytes, and give
-// them back (a fresh mapping over all but the header's page) otherwise.
+// them back otherwise: a fresh mapping over the whole block, so that it stays
+// one mapping (mremap moves only one), header included; the record here
+// keeps its size, and the header is written again when it is taken.
 constexpr int KEPT_SLOTS = 16;
 constexpr size_t LARGE_KEPT = 32 * 1024 * 1024;
 constexpr size_t KEPT_RESIDENT = 1024 * 1024;
-LargeHeader* kept[KEPT_SLOTS];
-bool kept_resident[KEPT_SLOTS];
+struct Kept {
+    LargeHeader* block;
+    size_t size;  // bytes mapped
+    bool resident;
+};
+Kept kept[KEPT_SLOTS];
 int nkept;
 size_t kept_bytes, resident_bytes;
 
 void drop_kept(int i) {
-    kept_bytes -= kept[i]->size;
-    if (kept_resident[i]) resident_bytes -= kept[i]->size;
-    for (; i + 1 < nkept; i++) kept[i] = kept[i + 1], kept_resident[i] = kept_resident[i + 1];
+    kept_bytes -= kept[i].size;
+    if (kept[i].resident) resident_bytes -= kept[i].size;
+    for (; i + 1 < nkept; i++) kept[i] = kept[i + 1];
     nkept--;
 }
 
@@ -589,12 +595,9 @@ void drop_kept(int i) {
 // replaced stays resident).
 void trim_kept() {
     for (int i = 0; i + 1 < nkept && resident_bytes > KEPT_RESIDENT; i++) {
-        if (!kept_resident[i]) continue;
-        LargeHeader* h = kept[i];
-        if (map((char*)h + PAGE, h->size - PAGE, PROT_RW, MAP_PRIVATE_ANON | MAP_FIXED)) {
-            kept_resident[i] = false;
-            resident_bytes -= h->size;
-        }
+        if (!kept[i].resident || !map(kept[i].block, kept[i].size, PROT_RW, MAP_PRIVATE_ANON | MAP_FIXED)) continue;
+        kept[i].resident = false;
+        resident_bytes -= kept[i].size;
     }
 }
 
@@ -602,11 +605,13 @@ LargeHeader* take_kept(size_t total, bool growing) {
     Guard g;
     int best = -1;
     for (int i = 0; i < nkept; i++)
-        if (kept[i]->size >= total && (growing || kept[i]->size - total <= total / 2) &&
-            (best < 0 || kept[i]->size < kept[best]->size))
+        if (kept[i].size >= total && (growing || kept[i].size - total <= total / 2) &&
+            (best < 0 || kept[i].size < kept[best].size))
             best = i;
     if (best < 0) return nullptr;
-    LargeHeader* h = kept[best];
+    LargeHeader* h = kept[best].block;
+    h->size = kept[best].size;
+    h->magic = LARGE_MAGIC;
     drop_kept(best);
     return h;
 }
@@ -614,25 +619,24 @@ LargeHeader* take_kept(size_t total, bool growing) {
 // Keeps a freed large block, unmapping the oldest kept ones to make room;
 // a block larger than all the room is unmapped at once.
 void keep_large(LargeHeader* h) {
-    LargeHeader* out[KEPT_SLOTS + 1];
+    Kept out[KEPT_SLOTS + 1];
     int nout = 0;
     {
         Guard g;
         if (h->size > LARGE_KEPT) {
-            out[nout++] = h;
+            out[nout++] = Kept{h, h->size, true};
         } else {
             while (nkept && (nkept == KEPT_SLOTS || kept_bytes + h->size > LARGE_KEPT)) {
                 out[nout++] = kept[0];
                 drop_kept(0);
             }
-            kept_resident[nkept] = true;
-            kept[nkept++] = h;
+            kept[nkept++] = Kept{h, h->size, true};
             kept_bytes += h->size;
             resident_bytes += h->size;
             trim_kept();
         }
     }
-    for (int i = 0; i < nout; i++) __nsys(SYS_MUNMAP, out[i], out[i]->size);
+    for (int i = 0; i < nout; i++) __nsys(SYS_MUNMAP, out[i].block, out[i].size);
 }
 
 // *fresh tells whether the block was just mapped (its bytes are zero).
@@ -794,18 +798,20 @@ extern "C" WEAK void* realloc(void* p, size_t n) {
             // a time is moved seldom (pages not yet written cost nothing).
             size_t total = page_round(n + HEADER), ahead = page_round(h->size + h->size / 4);
             if (total < ahead) total = ahead;
-            // A kept block that fits takes the bytes (its pages are in
-            // already); otherwise the kernel moves the pages.
+            // A kept block that fits takes the bytes (no new mapping);
+            // otherwise the kernel moves the pages.
             if (LargeHeader* k = take_kept(total, true)) {
                 __builtin_memcpy(k + 1, p, have);
                 keep_large(h);
                 return k + 1;
             }
             uint64_t r = __nsys(SYS_MREMAP, h, h->size, total, 1 /* may move */);
-            if (__nerr(r)) return nullptr;
-            h = (LargeHeader*)r;
-            h->size = total;
-            return h + 1;
+            if (!__nerr(r)) {
+                h = (LargeHeader*)r;
+                h->size = total;
+                return h + 1;
+            }
+            // The kernel could not move it: a new block and a copy below.
         }
     }
     // A block that grows gets an eighth more than asked for, so that growing

@@ -77,10 +77,15 @@ ExternalProject_Add(cxx_jsoncpp
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${KIT_DIR}/cmake/norvane-std-console.cmake -DCMAKE_BUILD_TYPE=Release
     -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF
     -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF -DJSONCPP_WITH_CMAKE_PACKAGE=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build . --target jsoncpp_test jsontestrunner_exe
+  # Its own build does not know the kit's libraries: the two programs are
+  # removed first, so that a build after the libraries changed links them anew.
+  BUILD_COMMAND ${CMAKE_COMMAND} -E rm -f <BINARY_DIR>/bin/jsoncpp_test.elf <BINARY_DIR>/bin/jsontestrunner_exe.elf
+    COMMAND ${CMAKE_COMMAND} --build . --target jsoncpp_test jsontestrunner_exe
   INSTALL_COMMAND ""
   LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
 add_dependencies(cxx_jsoncpp stdc)
+# The build step runs again when the standard environment's files change.
+ExternalProject_Add_StepDependencies(cxx_jsoncpp build ${STD_FILES})
 set(JSONCPP_SRC ${CXX_BIN}/jsoncpp/src/cxx_jsoncpp)
 add_test(NAME cxx.jsoncpp_unit COMMAND python3 ${EXPECT} --out-has "100% tests passed"
   -- ctest --test-dir ${JSONCPP_BIN} -R jsoncpp_test --output-on-failure)

@@ -7,7 +7,7 @@
 # stdc.tls: thread-local variables work here and are refused in images of the
 # runtime's drivers. stdc.abort: the end with a message; stdc.abort_lines: its report.
 # stdc.windows_*: trelk-std-cc.exe and trelk-std-c++.exe under Wine. (C++ exceptions:
-# tests/cxx.)
+# tests/cxx.) stdc.cache_stage: the staging folders of the outside-build cache.
 set(STDC_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Programs of the runtime's own drivers: dynamic_cast and std::nothrow link
@@ -19,6 +19,13 @@ add_test(NAME stdc.format_checked COMMAND python3 ${EXPECT} --exit 1 "--err-coun
   --cwd ${KIT_DIR} -- ${CMAKE_COMMAND} -E env ${KIT_ENV} ${KIT_DIR}/bin/trelk-c-tui -Werror
   ${STDC_DIR}/format_mismatch.c -o ${CMAKE_CURRENT_BINARY_DIR}/format_mismatch.elf)
 set_tests_properties(stdc.format_checked PROPERTIES RESOURCE_LOCK kit_driver_folder)
+
+# The outside-build cache (cmake/cache.cmake): a CMake re-run in the middle of
+# a cached build names the staging folder the build installs into; two build
+# folders finishing the same inputs together leave one whole finished folder.
+add_test(NAME stdc.cache_stage COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}
+  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/cache-stage -P ${STDC_DIR}/cache/stage.cmake)
+set_tests_properties(stdc.cache_stage PROPERTIES PASS_REGULAR_EXPRESSION "cache staging: ok" FAIL_REGULAR_EXPRESSION "FAIL")
 
 if(NOT STDC_ENABLED)
   return()

@@ -4,7 +4,8 @@
 # stdposix.links: every function of functions.txt is declared by its header
 # and links; every header compiles alone and in any order with the others.
 # stdposix.behaviour: what the calls answer, a table of rows in a scratch root.
-# stdposix.exact: numbers and memory as glibc gives them.
+# stdposix.exact: numbers and memory as glibc gives them. stdposix.mathpick:
+# log, log2 and pow's two builds.
 # stdposix.devtmp: the program's /dev and /tmp. lua.*: Lua against Debian's
 # own interpreter (lua/lua.cmake).
 if(NOT STDC_ENABLED)
@@ -26,6 +27,11 @@ add_test(NAME stdposix.behaviour COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/posix
 std_pair(stdposix_exact c SOURCES ${STDPOSIX_DIR}/exact.c FLAGS -Wall)
 add_test(NAME stdposix.exact COMMAND ${SAME} --has "large blocks"
   -- $<TARGET_FILE:native_stdposix_exact> -- ${RUN} --root {dir} ${stdposix_exact_IMAGE})
+
+# log, log2 and pow: the build the processor runs is chosen, and the two
+# builds agree within 1 ulp over sweeps of their ranges.
+std_image(stdposix_mathpick c SOURCES ${STDPOSIX_DIR}/mathpick.c FLAGS -O2 -Wall)
+add_test(NAME stdposix.mathpick COMMAND python3 ${EXPECT} --out-has "\nok\n" -- ${RUN} ${stdposix_mathpick_IMAGE})
 
 # /dev and the run's /tmp, confined and not: nothing written into the root,
 # nothing left when the run ends.
