@@ -135,7 +135,10 @@ struct Input {
     int64_t x = 0, y = 0;  // position, or the key's code (Key) or number (KeyDown, KeyUp) in x
 };
 void post_input(const Input& in);
-void note_window_call(bool begin);  // a window service begins or ends: the program is busy
+// A window service begins or ends: the program is busy. draws: the call
+// changes what a window holds or shows (not a query, nor a refresh, which
+// only shows what was drawn): a program that makes such calls is not idle.
+void note_window_call(bool begin, bool draws);
 void events_start();                // the input thread, once the first window exists
 
 // Screenshots (windows.cpp): the N-th window the program created (its handle

@@ -43,7 +43,7 @@ using Lock = std::lock_guard<std::mutex>;
 // stand in: no napi_Sleep begun for SLEEPLESS_MS and no window call for QUIET_MS.
 constexpr int64_t QUIET_MS = 100, SLEEPLESS_MS = 1000;
 // When a sleeping program waits for messages rather than resting between
-// frames (see waiting()): it has made no window call of its own for IDLE_MS,
+// frames (see waiting()): it has made no drawing call of its own for IDLE_MS,
 // and it has woken and gone back to sleep without one, or been in one sleep
 // for LONG_MS.
 constexpr int64_t IDLE_MS = 1000, LONG_MS = 2000;
@@ -56,11 +56,11 @@ std::condition_variable g_q_cv;
 std::deque<Input> g_queue;
 std::atomic<int64_t> g_last_call{0};  // when a window call last began or ended
 std::atomic<int> g_in_calls{0};       // window calls under way (a slow one is not quiet)
-// The window calls of the program's own threads (not its processors').
+// The drawing calls of the program's own threads (not its processors').
 std::atomic<uint64_t> g_own_calls{0};        // begun so far
 std::atomic<int64_t> g_last_own_call{0};     // when one last began or ended
 std::atomic<uint64_t> g_calls_at_sleep{0};   // g_own_calls when the latest napi_Sleep began
-std::atomic<bool> g_quiet_round{false};      // no window call of its own between its last two sleeps
+std::atomic<bool> g_quiet_round{false};      // no drawing call of its own between its last two sleeps
 
 // The program's napi_Sleep calls (not those of a processor on the input thread).
 std::atomic<int> g_asleep{0};                      // threads inside one now
@@ -267,7 +267,7 @@ bool settled(const Mark& m) {
 
 // Headless, with no input left to play: the program waits for messages. It
 // has finished with the last input, and either sleeps without drawing (no
-// window call of its own for IDLE_MS, and it woke and slept again without
+// drawing call of its own for IDLE_MS, and it woke and slept again without
 // one, or has been in this sleep for LONG_MS: a program that rests between
 // frames draws after each rest) or, never sleeping, is quiet as settled() has it.
 bool waiting(const Mark& m) {
@@ -388,10 +388,10 @@ void post_input(const Input& in) {
     g_q_cv.notify_one();
 }
 
-void note_window_call(bool begin) {
+void note_window_call(bool begin, bool draws) {
     g_in_calls += begin ? 1 : -1;
     g_last_call = now_ms();
-    if (t_input_thread) return;
+    if (t_input_thread || !draws) return;
     if (begin) g_own_calls++;
     g_last_own_call = g_last_call.load();
 }

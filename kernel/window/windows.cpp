@@ -615,11 +615,13 @@ WinCode delete_menu(uint64_t handle) {
     });
 }
 
-// Every window service notes that the program is busy drawing, so that
-// scripted input waits until it is done.
+// Every window service notes that the program is busy, so that scripted
+// input waits until it is done; those that draw also that it is not idle.
 // Memory running out in any of them is the program's NAPI_WIN_NO_MEMORY.
-void window_call_begins() { note_window_call(true); }
-void window_call_ends() { note_window_call(false); }
+void window_call_begins() { note_window_call(true, true); }
+void window_call_ends() { note_window_call(false, true); }
+void query_call_begins() { note_window_call(true, false); }
+void query_call_ends() { note_window_call(false, false); }
 
 template <auto F>
 struct NoMemory;
@@ -635,16 +637,19 @@ struct NoMemory<F> {
 };
 
 #define WIN_SERVICE(nr, name, fn) SERVICE_AROUND(window_call_begins, window_call_ends, nr, name, NoMemory<fn>::call)
+// Calls that change nothing a window holds: queries, reading pixels back,
+// registering the processor, and refreshes (they show what was drawn).
+#define WIN_QUERY(nr, name, fn) SERVICE_AROUND(query_call_begins, query_call_ends, nr, name, NoMemory<fn>::call)
 
 const Service rows[] = {
     WIN_SERVICE(SYS_CREATEWINDOW, "CreateWindow", create_window),
     WIN_SERVICE(SYS_SETWINDOWTITLE, "SetWindowTitle", set_title),
     WIN_SERVICE(SYS_CLOSEWINDOW, "CloseWindow", close_window),
     WIN_SERVICE(SYS_SETICON, "SetIcon", set_icon),
-    WIN_SERVICE(SYS_GETWINDOWSIZE, "GetWindowSize", get_window_size),
-    WIN_SERVICE(SYS_SETMSGPRCOR, "SetMsgPrcor", set_processor),
-    WIN_SERVICE(SYS_REFRESHWINDOW, "RefreshWindow", refresh),
-    WIN_SERVICE(SYS_REFRESHPARTWINDOW, "RefreshPartWindow", refresh_part),
+    WIN_QUERY(SYS_GETWINDOWSIZE, "GetWindowSize", get_window_size),
+    WIN_QUERY(SYS_SETMSGPRCOR, "SetMsgPrcor", set_processor),
+    WIN_QUERY(SYS_REFRESHWINDOW, "RefreshWindow", refresh),
+    WIN_QUERY(SYS_REFRESHPARTWINDOW, "RefreshPartWindow", refresh_part),
     WIN_SERVICE(SYS_DRAWPOINT, "DrawPoint", draw_point),
     WIN_SERVICE(SYS_DRAWLINE, "DrawLine", draw_line_svc),
     WIN_SERVICE(SYS_DRAWRECT, "DrawRect", draw_rect_svc),
@@ -652,17 +657,17 @@ const Service rows[] = {
     WIN_SERVICE(SYS_DRAWTEXT, "DrawText", draw_text_svc),
     WIN_SERVICE(SYS_DRAWTEXTL, "DrawTextl", draw_text_width_svc),
     WIN_SERVICE(SYS_DRAWSWTEXT, "DrawSWText", draw_text_svc),
-    WIN_SERVICE(SYS_CALCTEXTWIDTH, "CalcTextWidth", text_width_svc),
+    WIN_QUERY(SYS_CALCTEXTWIDTH, "CalcTextWidth", text_width_svc),
     WIN_SERVICE(SYS_DRAWSVG, "DrawSvg", draw_svg_svc),
     WIN_SERVICE(SYS_DRAWFA, "DrawFA", draw_fa_svc),
     WIN_SERVICE(SYS_DRAWBMP, "DrawBMP", draw_picture_svc),
     WIN_SERVICE(SYS_DRAWPNG, "DrawPNG", draw_picture_svc),
     WIN_SERVICE(SYS_DRAWPICTURE, "DrawPicture", draw_picture_svc),
-    WIN_SERVICE(SYS_GETPICSIZE, "GetPicSize", picture_size_svc),
-    WIN_SERVICE(SYS_READBUFFER, "ReadBuffer", read_pixels<sizeof(NCOLOR)>),
+    WIN_QUERY(SYS_GETPICSIZE, "GetPicSize", picture_size_svc),
+    WIN_QUERY(SYS_READBUFFER, "ReadBuffer", read_pixels<sizeof(NCOLOR)>),
     WIN_SERVICE(SYS_WRITEBUFFER, "WriteBuffer", write_pixels<sizeof(NCOLOR)>),
     WIN_SERVICE(SYS_WRITEBUFFERA, "WriteBufferA", write_pixels<sizeof(NCOLORA)>),
-    WIN_SERVICE(SYS_READBUFFERA, "ReadBufferA", read_pixels<sizeof(NCOLORA)>),
+    WIN_QUERY(SYS_READBUFFERA, "ReadBufferA", read_pixels<sizeof(NCOLORA)>),
     WIN_SERVICE(SYS_BUTTON, "Button", button_svc),
     WIN_SERVICE(SYS_BUTTONEMP, "ButtonEmp", button_emp_svc),
     WIN_SERVICE(SYS_DELETEBUTTON, "DeleteButton", delete_button),

@@ -6,7 +6,10 @@
  *   slow    5 frames, each followed by one 500-ms sleep: "drew 5 frames", or
  *           "closed before frame N"
  *   long    one frame, then one 3-second sleep: whether the window was
- *           closed during it */
+ *           closed during it
+ *   idle    one frame, then for up to 5 seconds 10-ms sleeps, each after a
+ *           size query and a refresh that show nothing new: whether the
+ *           window was closed meanwhile */
 #include <string.h>
 #include <termcalls.h>
 #include <wincalls.h>
@@ -26,8 +29,9 @@ int main(int argc, char** argv) {
     int naps = 30, nap = 1, frames = 60;
     if (strcmp(mode, "slow") == 0) naps = 1, nap = 500, frames = 5;
     else if (strcmp(mode, "long") == 0) naps = 1, nap = 3000, frames = 1;
+    else if (strcmp(mode, "idle") == 0) naps = 0, frames = 1;
     else if (strcmp(mode, "frames") != 0) {
-        napi_Printf("mode: frames, slow or long\n");
+        napi_Printf("mode: frames, slow, long or idle\n");
         return 2;
     }
     HDLE win;
@@ -43,7 +47,15 @@ int main(int argc, char** argv) {
         napi_RefreshWindow(win);
         for (int i = 0; i < naps; i++) napi_Sleep(nap);
     }
-    if (strcmp(mode, "long") == 0) napi_Printf(closed ? "closed during the sleep\n" : "not closed\n");
+    if (strcmp(mode, "idle") == 0) {
+        UINT64 w, h;
+        for (int i = 0; i < 500 && !closed; i++) {
+            napi_GetWindowSize(win, &w, &h);
+            napi_RefreshWindow(win);
+            napi_Sleep(10);
+        }
+        napi_Printf(closed ? "closed while idle\n" : "not closed\n");
+    } else if (strcmp(mode, "long") == 0) napi_Printf(closed ? "closed during the sleep\n" : "not closed\n");
     else napi_Printf("drew %d frames\n", frames);
     return 0;
 }

@@ -12,10 +12,12 @@ guest_test(windows.events events.c GUI EXPECT events.out RUN --events ${WIN_DIR}
 guest_test(windows.autoclose events.c GUI CHECK --out "create 400x300\\npaint\\nclose\\nmain done\\n")
 # Headless, a program that sleeps between the frames it draws keeps its window
 # however it sleeps (many short naps, or one long rest); a close still reaches
-# it in its naps (close.txt); one that sleeps long without drawing is taken as
-# waiting for messages and its window is closed.
+# it in its naps (close.txt); one that sleeps long without drawing, or sleeps
+# between calls that draw nothing (a size query, a refresh of what is shown),
+# is taken as waiting for messages and its window is closed.
 guest_image(img_windows_sleepers sleepers.c GUI)
 foreach(row "frames|drew 60 frames\\n|" "slow|drew 5 frames\\n|" "long|close\\nclosed during the sleep\\n|"
+            "idle|close\\nclosed while idle\\n|"
             "frames|close\\nclosed before frame |--events;${WIN_DIR}/close.txt")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 mode)
