@@ -160,7 +160,7 @@ def case_memory(s):
             left = s.left_after()
             if confined:
                 check('memory %s: the run capped' % mode, status == 137 and not left and
-                      err.count('used up its memory (--mem 512M)') == 1, '%d %r %r' % (status, out, err))
+                      err.count('used up its memory (--mem 512M)') == 1, '%d %r %r left %s' % (status, out, err, left))
             else:
                 check('memory %s: --unconfined caps each process only' % mode, out.count(unconfined_line) == n,
                       '%d %r %r' % (status, out, err))
@@ -256,19 +256,26 @@ def case_cpu_held_up(s):
 
 
 def case_blocked_output(s):
-    """SIGTERM while the output of a console or a window program waits on a
-    pipe nobody reads: the run ends in bounded time, nothing left."""
-    for image, confined in ((None, True), (None, False), (s.window, True), (s.window, False)):
+    """SIGTERM, SIGINT or SIGHUP, or the death of norvane-run's parent, while
+    the output of a console or a window program waits on a pipe nobody reads:
+    the run ends in bounded time, nothing left."""
+    TERM, INT, HUP = signal.SIGTERM, signal.SIGINT, signal.SIGHUP
+    rows = [(None, True, TERM), (None, False, TERM), (s.window, True, TERM), (s.window, False, TERM),
+            (None, True, INT), (None, True, HUP), (s.window, True, INT), (s.window, True, HUP),
+            (None, True, 'parent'), (s.window, True, 'parent')]
+    for image, confined, sig in rows:
         if image is None and s.window is None:
             continue
         r, w = os.pipe()
         cmd = s.cmd(['flood'], confined)
         if image:
             cmd[cmd.index(s.image)] = image
+        if sig == 'parent':  # a shell that waits for it, killed
+            cmd = ['sh', '-c', '"$@"; echo', 'sh'] + cmd
         p = subprocess.Popen(cmd, cwd=s.top, stdout=w, stderr=subprocess.DEVNULL)
         os.close(w)
         time.sleep(1)
-        p.send_signal(signal.SIGTERM)
+        p.send_signal(signal.SIGKILL if sig == 'parent' else sig)
         try:
             status = p.wait(5)
         except subprocess.TimeoutExpired:
@@ -276,14 +283,16 @@ def case_blocked_output(s):
             p.kill()
             p.wait()
         os.close(r)
-        left = s.left_after()
+        left = s.left_after(5 if sig == 'parent' else 1.5)
+        name = 'parent death' if sig == 'parent' else signal.Signals(sig).name
         if image and not confined:  # no supervisor: the window runner's output holds it
-            check('blocked output: SIGTERM does not end the window program (--unconfined)', status is None,
+            check('blocked output: %s does not end the window program (--unconfined)' % name, status is None,
                   '%s %s' % (status, left))
             continue
-        check('blocked output: SIGTERM ends %s%s' % ('the window program' if image else 'it',
-                                                     '' if confined else ' (--unconfined)'),
-              status == -signal.SIGTERM and not left, '%s %s' % (status, left))
+        want = -signal.SIGKILL if sig == 'parent' else -sig
+        check('blocked output: %s ends %s%s' % (name, 'the window program' if image else 'it',
+                                                '' if confined else ' (--unconfined)'),
+              status == want and not left, '%s %s' % (status, left))
 
 
 def case_killed(s):
