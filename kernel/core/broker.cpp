@@ -174,6 +174,10 @@ int open_target(pid_t pid, int dirfd, uint64_t path_addr, bool follow, bool empt
         return fd < 0 ? -errno : fd;
     }
     if (path.empty()) return -ENOENT;
+    // /proc/self and /proc/thread-self name the caller, not the broker.
+    for (const char* self : {"/proc/self/", "/proc/thread-self/"})
+        if (path.compare(0, strlen(self), self) == 0)
+            path = "/proc/" + std::to_string(pid) + path.substr(strlen(self) - 1);
     int b = open(base, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (b < 0 && path[0] != '/') return -errno;
     int fd = openat(b, path.c_str(), O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
@@ -352,8 +356,9 @@ Answer decide(const struct seccomp_notif& n, pid_t run) {
     case SYS_removexattr:
     case SYS_lremovexattr:
     case SYS_fremovexattr:
-        if (g_owned.empty()) break;
-        out.error = change_metadata(n);
+        // No folder of the run's may be changed (a read-only root): the
+        // change of any file is refused.
+        out.error = g_owned.empty() ? -EPERM : change_metadata(n);
         return out;
     case SYS_fcntl: {  // F_SETOWN: SIGIO and SIGURG go to the owner, a process of the run
         int owner = (int)a[2];

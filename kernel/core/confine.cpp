@@ -3,10 +3,13 @@
 // enforces on the whole process, set up here before the program's first
 // instruction and inherited by every process of the run:
 // - a mount namespace (with a user namespace when not root) where every host
-//   file system is read-only and the root folder is writable but holds no
-//   programs, devices or set-user-id files; a private pseudo-terminal instance;
-// - Landlock: the root folder, read-only access to what norvane-run needs, no
-//   TCP bind or connect, no signals or abstract sockets outside the run;
+//   file system is read-only, and the folders the program may write (the root
+//   folder given with --root, those given with --write) are writable but hold
+//   no programs, devices or set-user-id files; a private pseudo-terminal
+//   instance;
+// - Landlock: the root folder (read-only unless given with --root), the
+//   --write folders, read-only access to what norvane-run needs, no TCP bind
+//   or connect, no signals or abstract sockets outside the run;
 // - a filter of calls nobody in the run needs (tracing, other processes'
 //   memory, mounts, namespaces, kernel keys, BPF, ...), by number, not by address;
 // - capabilities dropped; caps on memory, processes, descriptors and CPU time.
@@ -320,7 +323,8 @@ bool g_private_pts;  // a private pseudo-terminal instance on /dev/pts
 bool g_namespaces;   // the run has its own namespaces (IPC among them without --display)
 bool g_own_mounts;   // and its own mounts: the host's files are read-only
 
-// Host file systems read-only; `writable` folders (the root folder) stay
+// Host file systems read-only (the default root folder with them); `writable`
+// folders (a root folder given with --root, the --write folders) stay
 // writable without programs, devices or set-user-id.
 // False when the namespace allows no mount at all (a user namespace without
 // capabilities, as Ubuntu's AppArmor makes it): Landlock alone then.
@@ -331,12 +335,12 @@ bool make_mounts(const std::vector<std::string>& writable) {
     }
     for (const std::string& w : writable)
         if (mount(w.c_str(), w.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
-            missing("cannot bind the root folder");
+            missing("cannot bind a folder the program may write");
     if (!set_mount("/", AT_RECURSIVE, ATTR_RDONLY | ATTR_NOSUID, 0))
         missing("cannot make the host's files read-only (mount_setattr, Linux 5.12)");
     for (const std::string& w : writable)
         if (!set_mount(w.c_str(), 0, ATTR_NOSUID | ATTR_NODEV | ATTR_NOEXEC, ATTR_RDONLY))
-            missing("cannot make the root folder writable");
+            missing("cannot make a folder the program may write writable");
     // The run's own terminals: the user's other terminals are not in this instance.
     g_private_pts =
         mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC, "newinstance,ptmxmode=0666,mode=0620") == 0;
@@ -418,6 +422,30 @@ void drop_capabilities(uid_t uid) {
     struct __user_cap_data_struct d[2] = {};
     for (int k = 0; k < 2; k++) d[k].effective = d[k].permitted = (uint32_t)(keep >> (32 * k));
     if (syscall(SYS_capset, &h, d) != 0) missing("cannot drop capabilities");
+}
+
+// --- the folders the program may write ------------------------------------------
+
+std::vector<std::string> g_write;  // --write DIR, as given
+
+std::string real_path(const char* p);
+
+// The root folder when --root named it, and each --write folder (a folder
+// inside the root, by its real path: a link cannot point the grant elsewhere).
+std::vector<std::string> write_folders(const std::string& root) {
+    std::vector<std::string> out;
+    if (g_opt.root_writable) out.push_back(root);
+    for (const std::string& w : g_write) {
+        std::string real = real_path(w.c_str());
+        struct stat st;
+        if (real.empty() || stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            die("bad --write %s: %s", w.c_str(), real.empty() ? strerror(errno) : "not a folder");
+        if (root != "/" && real != root && real.compare(0, root.size() + 1, root + "/") != 0)
+            die("bad --write %s: not inside the root folder %s (the program sees no other folder)", w.c_str(),
+                root.c_str());
+        out.push_back(real);
+    }
+    return out;
 }
 
 // --- Landlock -------------------------------------------------------------------
@@ -522,7 +550,7 @@ std::string interpreter_of(const std::string& file) {
     return out;
 }
 
-void landlock(const std::string& root, int abi) {
+void landlock(const std::string& root, const std::vector<std::string>& writable, int abi) {
     Ruleset rs;
     // The rights this ABI knows; what an older one lacks is held by the call
     // filter or the namespaces (see the table in README.md). ABI 1 refuses
@@ -535,11 +563,14 @@ void landlock(const std::string& root, int abi) {
     if (rs.fd < 0) missing("cannot make a Landlock rule set");
 
     const uint64_t READ = FS_READ | FS_READ_DIR, DEVICE = FS_READ | FS_WRITE | FS_READ_DIR | FS_IOCTL_DEV;
-    rs.allow_folder(root, rs.handled & ~(FS_EXECUTE | FS_MAKE_CHAR | FS_MAKE_BLOCK | FS_IOCTL_DEV));
+    const uint64_t WRITE = rs.handled & ~(FS_EXECUTE | FS_MAKE_CHAR | FS_MAKE_BLOCK | FS_IOCTL_DEV);
+    // The root folder is read-only unless it is among the writable ones.
+    rs.allow_folder(root, READ);
+    for (const std::string& w : writable) rs.allow_folder(w, WRITE);
     // The run's /tmp: held open from before the mounts, written through that;
     // its parent (the user's own folder of runs' folders) for removing it.
     if (!root_tmp_path().empty()) {
-        rs.allow_folder(root_tmp_path(), rs.handled & ~(FS_EXECUTE | FS_MAKE_CHAR | FS_MAKE_BLOCK | FS_IOCTL_DEV));
+        rs.allow_folder(root_tmp_path(), WRITE);
         rs.allow_folder(root_tmp_parent_path(), FS_REMOVE_DIR);
     }
     // norvane-run itself and its loader, and the window runner (below): the only
@@ -811,6 +842,9 @@ const OptionRow rows[] = {
          g_allow_weaker = s;
          check_weaker_names(g_allow_weaker.c_str(), "--allow-weaker");
      }, true},
+    {"write", "DIR", "let the program create and change files in DIR, a folder inside\n"
+                     "the root (as a root given with --root is); may be repeated",
+     [](const char* s, int) { g_write.push_back(s); }, false},
     {"unconfined", nullptr, "run without the confinement (see README: the program can then\n"
                             "reach everything this user can)",
      [](const char*, int) { g_unconfined = true; }, true},
@@ -995,7 +1029,9 @@ void confine_start() {
         uint64_t n = own_mounts ? g_caps.procs : g_caps.procs + user_processes();
         set_limit(RLIMIT_NPROC, n, n, "processes");
     }
-    std::vector<std::string> writable = {root};
+    // What the program may change: the root folder only when the user named
+    // it (--root), and the folders given with --write.
+    std::vector<std::string> writable = write_folders(root);
     if (own_mounts) own_mounts = make_mounts(writable);
     // Without mounts of its own (no user namespace) the host's files stay
     // writable as the user's: Landlock alone keeps the run off them, and
@@ -1005,7 +1041,9 @@ void confine_start() {
     // without mounts of the run's own, it makes the changes of files'
     // metadata (Landlock has no right for them), in the run's folders only.
     g_own_mounts = own_mounts;
-    if ((abi < SCOPE_ABI || !own_mounts) && !broker_start(getpid(), own_mounts ? std::vector<std::string>() : writable))
+    std::vector<std::string> owned = writable;
+    if (!root_tmp_path().empty()) owned.push_back(root_tmp_path());
+    if ((abi < SCOPE_ABI || !own_mounts) && !broker_start(getpid(), own_mounts ? std::vector<std::string>() : owned))
         missing("cannot start the process that checks the run's signals and file changes (seccomp user notification)");
     cpu_model();  // while the host's /proc is there
     if (!own_mounts || !fresh_proc()) weaker("proc");
@@ -1028,7 +1066,7 @@ void confine_start() {
     apply_limits();
     drop_capabilities(uid);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) missing("cannot set no-new-privileges");
-    landlock(root, abi);
+    landlock(root, writable, abi);
     apply_file_limit();
     make_call_filter(g_opt.display, abi);
 }
@@ -1106,9 +1144,13 @@ std::vector<std::string> host_environment() {
 
 int environment_fd(const std::vector<std::string>& env) {
     // Never executable: the call filter allows no other memory file. Before
-    // Linux 6.3 (no such flag) a nameless file in the root folder instead.
+    // Linux 6.3 (no such flag) a nameless file in the run's /tmp (or a
+    // writable root folder) instead.
     int fd = (int)syscall(SYS_memfd_create, "norvane-env", MFD_NOEXEC_SEAL_FLAG);
-    if (fd < 0 && errno == EINVAL) fd = openat(root_dirfd(), ".", O_TMPFILE | O_RDWR, 0600);
+    if (fd < 0 && errno == EINVAL) {
+        fd = root_open("/tmp", O_TMPFILE | O_RDWR, 0600);
+        if (fd < 0) fd = openat(root_dirfd(), ".", O_TMPFILE | O_RDWR, 0600);
+    }
     if (fd < 0) return -errno;
     std::string all;
     for (const std::string& s : env) all.append(s.c_str(), strlen(s.c_str()) + 1);

@@ -48,8 +48,12 @@ void trace_format(const char* f, int) {
 
 // clang-format off
 const OptionRow rows[] = {
-    {"root", "DIR", "the folder the program sees as \"/\" (default: the current folder)",
-     [](const char* v, int) { g_opt.root = v; }, true},
+    {"root", "DIR", "the folder the program sees as \"/\", writable by it (default: the\n"
+                    "current folder, read-only to the program)",
+     [](const char* v, int) {
+         g_opt.root = v;
+         g_opt.root_writable = true;
+     }, true},
     {"trace", "FILE|-", "write one line per system call to FILE (- for standard error)", trace_file, false},
     {"trace-format", "FORMAT", "text (the default); raw: trace lines as hex (number, six\n"
                                "arguments, result); json: trace events (one per call, with its\n"

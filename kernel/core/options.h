@@ -8,6 +8,7 @@ enum class TraceFormat { Text, Raw, Json };
 
 struct KernelOptions {
     const char* root = ".";                        // the folder the program sees as "/"
+    bool root_writable = false;                    // --root given: the program may change its files
     const char* trace_path = nullptr;              // --trace FILE (not "-"), opened by the supervisor
     int trace_fd = -1;                             // where --trace writes, or -1
     bool trace_head_written = false;               // a JSON trace's "[" is written (by the supervisor)

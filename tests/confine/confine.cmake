@@ -93,3 +93,12 @@ guest_test(confine.without_namespaces confine_caps.c IMAGE img_confine_caps WITH
   CHECK --exit 1 --err-has "cannot confine the program: no " RUN --procs 0 ARGS files)
 guest_test(confine.unconfined_warns confine_caps.c IMAGE img_confine_caps WITH ${WITHOUT} 444,445,446,272 -- python3 ${EXPECT}
   CHECK --out "files refused: EMFILE\\n" --err-has "warning: --unconfined" RUN --unconfined --files 64 ARGS files)
+
+# The root folder's files: the default root (the current folder) is read-only
+# to the program, a root named with --root and a --write folder are not; in
+# every kernel mode, as root and as an unprivileged user.
+guest_image(img_confine_root confine_root.c)
+add_test(NAME confine.root_files COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/root_test.py ${RUN} ${img_confine_root_IMAGE})
+set_tests_properties(confine.root_files PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME confine.root_files_user COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/root_test.py --user ${RUN}
+  ${img_confine_root_IMAGE})
