@@ -38,8 +38,11 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES NORVANE_LLVM_BIN)
 
 # Programs run through norvane-run: add_test() commands that name an
-# executable target, and try_run(). (On Windows the kit has no norvane-run:
-# ctest runs in WSL 2, with the Linux kit.)
+# executable target, and try_run(). The program sees the test's working
+# folder as "/", read-only (norvane-run's default root), so no test can change
+# the build's own files; a target whose tests must write there names a folder
+# with its own CROSSCOMPILING_EMULATOR (norvane-run --write DIR). (On Windows
+# the kit has no norvane-run: ctest runs in WSL 2, with the Linux kit.)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${NORVANE_KIT}/bin/norvane-run)
 
 # Headers and libraries are looked for in the kit, programs on the host.

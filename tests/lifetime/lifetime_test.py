@@ -6,6 +6,8 @@ lifetime_test.py NORVANE_RUN LIFETIME_IMAGE
 """
 import os, pty, select, shlex, signal, subprocess, sys, tempfile, termios, time, fcntl, struct
 
+from leftovers import left_after
+
 RUN, IMAGE = sys.argv[1], sys.argv[2]
 TAG = 'lifetime-%d' % os.getpid()  # names this test's processes (argv) for the leftover check
 failures = []
@@ -21,29 +23,9 @@ def run_args(*args, extra=()):
     return [RUN, *extra, IMAGE, *args, TAG]
 
 
-def leftovers():
-    """Processes still running with this test's tag in their command line."""
-    found = []
-    for pid in os.listdir('/proc'):
-        if not pid.isdigit() or int(pid) == os.getpid():
-            continue
-        try:
-            with open('/proc/%s/cmdline' % pid, 'rb') as f:
-                if TAG.encode() in f.read():
-                    found.append(int(pid))
-        except OSError:
-            pass
-    return found
-
-
 def no_leftovers(name):
-    for _ in range(50):  # processes being ended get a moment
-        if not leftovers():
-            return
-        time.sleep(0.1)
-    check(name + ': no process left', False, str(leftovers()))
-    for pid in leftovers():
-        os.kill(pid, signal.SIGKILL)
+    left = left_after(TAG, 5)
+    check(name + ': no process left', not left, str(left))
 
 
 def case_output_on_term():

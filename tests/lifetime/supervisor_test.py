@@ -12,6 +12,8 @@ user, as that user. Without it the runs need root (else skipped, status 77).
 """
 import argparse, json, os, pty, select, shutil, signal, stat, subprocess, sys, tempfile, time
 
+from leftovers import left_after
+
 NOBODY = 65534
 SKIP = 77
 failures = []
@@ -71,32 +73,9 @@ class Scratch:
             err.seek(0)
             return r.returncode, out.read().decode('latin-1'), err.read().decode('latin-1')
 
-    def leftovers(self):
-        """Processes still running with this test's tag in their command line."""
-        found = []
-        for pid in os.listdir('/proc'):
-            if not pid.isdigit() or int(pid) == os.getpid():
-                continue
-            try:
-                with open('/proc/%s/cmdline' % pid, 'rb') as f:
-                    if self.tag.encode() in f.read():
-                        found.append(int(pid))
-            except OSError:
-                pass
-        return found
-
     def left_after(self, wait=1.5):
         """Processes of the run still there a moment after it ended; killed."""
-        end = time.time() + wait
-        while self.leftovers() and time.time() < end:
-            time.sleep(0.05)
-        left = self.leftovers()
-        for pid in left:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
-        return left
+        return left_after(self.tag, wait)
 
 
 def case_inherited_folder(s):
