@@ -189,7 +189,44 @@ void on_ending_signal(int sig) {
 }
 
 void before_fork() { g_parent = getpid(); }
+// SIGTTOU: a change of the terminal's settings (or output under TOSTOP) from
+// a background job. The kernel stops the job's other processes by it (the
+// supervisor among them: the shell shows the job stopped), but not the first
+// process of a PID namespace, which would retry the change at once, for ever.
+// That process waits here instead, as stopped, for the SIGCONT of `fg` or
+// `bg`, and the change is made again (to the foreground, it is done).
+void on_terminal_stop(int) {
+    int e = errno;
+    sigset_t wait;
+    pthread_sigmask(SIG_SETMASK, nullptr, &wait);
+    sigdelset(&wait, SIGCONT);  // blocked since the handler began: none is missed
+    sigsuspend(&wait);
+    errno = e;
+}
+void on_continue(int) {}
+bool g_stops_itself;  // on_terminal_stop is SIGTTOU's handler
+
+void stop_like_a_job() {
+    struct sigaction old;
+    sigset_t mask;
+    if (getpid() != 1 || sigaction(SIGTTOU, nullptr, &old) != 0 || old.sa_handler == SIG_IGN ||
+        pthread_sigmask(SIG_SETMASK, nullptr, &mask) != 0 || sigismember(&mask, SIGTTOU))
+        return;  // stopped by the kernel, or let through (ignored or blocked) as for any process
+    struct sigaction sa = {};
+    sa.sa_handler = on_continue;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &sa, nullptr);
+    sa.sa_handler = on_terminal_stop;
+    sigaddset(&sa.sa_mask, SIGCONT);
+    sigaction(SIGTTOU, &sa, nullptr);
+    g_stops_itself = true;
+}
+
 void child_after_fork() {
+    if (g_stops_itself) {  // a process of its own: the kernel stops it
+        signal(SIGTTOU, SIG_DFL);
+        signal(SIGCONT, SIG_DFL);
+    }
     broker_may_read();
     // Ends with its parent; a parent that ended before this line is caught by the check.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -218,6 +255,7 @@ void lifetime_init() {
         sigaction(sig, &sa, nullptr);
     }
     sigprocmask(SIG_UNBLOCK, &g_ending_set, nullptr);  // blocked by whoever started this run, they would never come
+    stop_like_a_job();
     pthread_atfork(before_fork, nullptr, child_after_fork);
 }
 

@@ -23,3 +23,9 @@ set_tests_properties(lifetime.supervisor PROPERTIES SKIP_RETURN_CODE 77)
 # The soak's guest program (soak.py runs it by hand, for minutes: not a test of
 # the default run; see docs/bench.md).
 guest_image(img_soak soak.c)
+# A run in the background of an interactive shell that changes the terminal's
+# settings stops as a job does, idle, until fg.
+guest_image(img_tty_window tty_window.c GUI)
+add_test(NAME lifetime.background COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/background_test.py ${RUN}
+  ${img_lifetime_IMAGE} ${img_tty_window_IMAGE})
+set_tests_properties(lifetime.background PROPERTIES SKIP_RETURN_CODE 77)
