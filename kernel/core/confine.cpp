@@ -471,14 +471,21 @@ struct Ruleset {
     int fd = -1;
     uint64_t handled = 0;
     std::vector<int> opened;  // the paths' descriptors, closed together once the rules are in
+    // A file's rules (no fstat: Landlock takes a file's rights on any file;
+    // the path of a folder, rarely given here, gets its folder rights in a
+    // second try).
     void allow(const std::string& path, uint64_t rights) {
         int pfd = open(path.c_str(), O_PATH | O_CLOEXEC);
         if (pfd < 0) return absent(path);
         opened.push_back(pfd);
-        struct stat st;
-        if (fstat(pfd, &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))
-            return;  // a pipe or socket given as a file: not a path the rules can name
-        add(path, pfd, S_ISDIR(st.st_mode) ? rights : rights & FILE_RIGHTS);
+        PathBeneath pb = {rights & FILE_RIGHTS & handled, pfd};
+        if (!pb.allowed || syscall(SYS_landlock_add_rule, fd, 1 /* path beneath */, &pb, 0) == 0) {
+            if ((rights & ~FILE_RIGHTS & handled) == 0) return;
+            struct stat st;  // folder rights asked for: given if it is one
+            if (fstat(pfd, &st) == 0 && S_ISDIR(st.st_mode)) add(path, pfd, rights);
+            return;
+        }
+        die("cannot allow %s in the confinement: %s", path.c_str(), strerror(errno));
     }
     // The same for a path that is usually a folder, one call fewer: opened as a
     // folder, it needs no fstat; anything else goes the way of allow.
@@ -532,19 +539,29 @@ std::string interpreter() {
 }
 
 // The program interpreter named in an ELF file's program headers, or empty.
+// The headers and the name are read at once from the file's first 4 KiB,
+// where a linker puts them; anywhere else they are read where they lie.
 std::string interpreter_of(const std::string& file) {
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return "";
+    static char head[4096];
+    ssize_t got = pread(fd, head, sizeof head, 0);
+    auto at = [&](void* out, size_t n, uint64_t off) {
+        if (got >= 0 && off <= (uint64_t)got && n <= (uint64_t)got - off) {
+            memcpy(out, head + off, n);
+            return true;
+        }
+        return pread(fd, out, n, (off_t)off) == (ssize_t)n;
+    };
     std::string out;
     Elf64_Ehdr eh;
-    if (pread(fd, &eh, sizeof eh, 0) == (ssize_t)sizeof eh && eh.e_phentsize == sizeof(Elf64_Phdr))
+    if (at(&eh, sizeof eh, 0) && eh.e_phentsize == sizeof(Elf64_Phdr))
         for (int k = 0; k < eh.e_phnum && out.empty(); k++) {
             Elf64_Phdr ph;
-            if (pread(fd, &ph, sizeof ph, (off_t)(eh.e_phoff + k * sizeof ph)) != (ssize_t)sizeof ph) break;
+            if (!at(&ph, sizeof ph, eh.e_phoff + k * sizeof ph)) break;
             if (ph.p_type != PT_INTERP || ph.p_filesz == 0 || ph.p_filesz > PATH_MAX) continue;
             std::string path(ph.p_filesz, '\0');
-            if (pread(fd, path.data(), path.size(), (off_t)ph.p_offset) == (ssize_t)path.size())
-                out = path.c_str();  // up to its terminating zero
+            if (at(path.data(), path.size(), ph.p_offset)) out = path.c_str();  // up to its terminating zero
         }
     close(fd);
     return out;
@@ -595,17 +612,17 @@ void landlock(const std::string& root, const std::vector<std::string>& writable,
         rs.allow_folder(p, READ);
     for (const char* p :
          {"/etc/ld.so.cache", "/etc/localtime", "/etc/timezone", "/etc/passwd", "/etc/group", "/etc/nsswitch.conf"})
-        rs.allow(p, READ);
+        rs.allow(p, FS_READ);
     for (const char* p : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom", "/dev/tty"})
-        rs.allow(p, DEVICE);
+        rs.allow(p, DEVICE & FILE_RIGHTS);
     if (g_private_pts) {
-        rs.allow("/dev/ptmx", DEVICE);
+        rs.allow("/dev/ptmx", DEVICE & FILE_RIGHTS);
         rs.allow_folder("/dev/pts", DEVICE);
     }
     for (const char* events : option_values("events")) rs.allow(events, FS_READ);  // read by each image of the run
     if (g_opt.display) {  // the display server's sockets, its authority file, the graphics devices
         for (const char* p : {"/tmp/.X11-unix", "/sys"}) rs.allow_folder(p, READ);
-        for (const char* p : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) rs.allow(p, READ);
+        for (const char* p : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) rs.allow(p, FS_READ);
         rs.allow_folder("/dev/dri", DEVICE);
         const char* home = getenv("HOME");
         if (const char* x = getenv("XAUTHORITY")) rs.allow(x, FS_READ);
