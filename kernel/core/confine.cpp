@@ -214,7 +214,7 @@ const Weaker WEAKER[] = {
     {"proc",
      "other processes' /proc files (command lines, network tables) stay readable: needs a fresh /proc, which root "
      "or a PID namespace gives"},
-    {"truncate", "files outside the root folder can be truncated: needs Landlock ABI 3 (Linux 6.2) or user namespaces"},
+    {"truncate", "host files (those of the default root folder too) can be truncated: needs Landlock ABI 3 (Linux 6.2) or user namespaces"},
 };
 std::string g_allow_weaker;  // --allow-weaker NAMES (else NORVANE_RUN_ALLOW_WEAKER): names or "all"
 
